@@ -46,7 +46,8 @@ void TExtractMedia::Execute(WorkerThread& thread) {
     if (extracted) {
         const bool archiveIsTheCopy = KeepCopyOfArchive();
         if (!inputs_.localCopy && !archiveIsTheCopy) files.RemoveFile(inputs_.archivePath);
-        succeeded_ = Relocate() && MoveRemainingFiles(blockStaging, cacheFolder + BlockName() + "\\");
+        succeeded_ =
+            Relocate() && MoveRemainingFiles(blockStaging, cacheFolder + BlockName() + "\\");
     }
     RemoveTree(blockStaging);
     files.RemoveFolder(staging);  // only when nothing else is in it

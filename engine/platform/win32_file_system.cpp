@@ -2,6 +2,7 @@
 #include "engine/platform/win32_file_system.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/win32_text.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -170,13 +170,12 @@ TEST_F(WorkerProtocol, WaitStepPumpsOneMessageOrJoinsTheThreadWhenSilent) {
 TEST_F(WorkerProtocol, WaitRunsTheWorkerWithWorkerActiveAndEndsWhenItFinishes) {
     std::atomic<bool> activeInside{false};
     WorkerThread worker(waker, 0);
-    const bool cancelled = RunAndWait(
-        worker, WorkerKind::kDirectExtractMedia,
-        [&](WorkerThread&) {
-            activeInside = WorkerActive();
-            while (pump.steps == 0) std::this_thread::yield();
-        },
-        {pump, clock, watchdogs});
+    const bool cancelled = RunAndWait(worker, WorkerKind::kDirectExtractMedia,
+                                      [&](WorkerThread&) {
+                                          activeInside = WorkerActive();
+                                          while (pump.steps == 0) std::this_thread::yield();
+                                      },
+                                      {pump, clock, watchdogs});
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(activeInside);
     EXPECT_FALSE(WorkerActive());
@@ -195,13 +194,14 @@ TEST_F(WorkerProtocol, CancelAsksTheWorkerToStopAndArmsTheWatchdog) {
     };
     WorkerThread worker(waker, 0);
     std::atomic<bool> sawStop{false};
-    const bool cancelled = RunAndWait(
-        worker, WorkerKind::kDirectExtractMedia,
-        [&](WorkerThread& self) {
-            while (!self.TerminateRequested()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            sawStop = true;
-        },
-        {pump, clock, watchdogs});
+    const bool cancelled =
+        RunAndWait(worker, WorkerKind::kDirectExtractMedia,
+                   [&](WorkerThread& self) {
+                       while (!self.TerminateRequested())
+                           std::this_thread::sleep_for(std::chrono::microseconds(200));
+                       sawStop = true;
+                   },
+                   {pump, clock, watchdogs});
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(sawStop);
     EXPECT_GE(pump.steps, 3);
@@ -218,12 +218,11 @@ TEST_F(WorkerProtocol, ImmediateKindsLeaveTheHeartbeatAlone) {
     SetVariable(kLastActiveTick, "0", "test");
     SetVariable(kIsCancelled, "TRUE", "test");
     WorkerThread worker(waker, 0);
-    RunAndWait(
-        worker, WorkerKind::kRunApp,
-        [](WorkerThread& self) {
-            while (!self.TerminateRequested()) std::this_thread::yield();
-        },
-        {pump, clock, watchdogs});
+    RunAndWait(worker, WorkerKind::kRunApp,
+               [](WorkerThread& self) {
+                   while (!self.TerminateRequested()) std::this_thread::yield();
+               },
+               {pump, clock, watchdogs});
     EXPECT_EQ(GetVariable(kLastActiveTick), "0");
 }
 

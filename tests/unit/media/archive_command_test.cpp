@@ -184,8 +184,8 @@ TEST_F(ExtractCommand, ExtractsOnAWorkerAndReportsSuccess) {
     EXPECT_EQ(GetVariable("RESULT"), kExtractSuccessText);
     EXPECT_EQ(gSlow.output, "C:\\target\\out");  // expanded and normalised
     EXPECT_EQ(gSlow.password, "setup-pw");
-    EXPECT_EQ(gSlow.mode, 1);                    // mode flag clear
-    EXPECT_EQ(gSlow.targets, gSlow.names);       // every listed entry
+    EXPECT_EQ(gSlow.mode, 1);               // mode flag clear
+    EXPECT_EQ(gSlow.targets, gSlow.names);  // every listed entry
     EXPECT_NE(gSlow.thread, std::this_thread::get_id());
     EXPECT_EQ(gSlow.published,
               (std::vector<std::string>{"a.txt, 1% complete", "b.bin, 51% complete"}));
@@ -283,7 +283,8 @@ TEST_F(ExtractCommand, CancelStopsTheWorkerAndTakesTheCancelOutcome) {
             EXPECT_EQ(boxes.shown[0].text, kSetupCancelledText);
             EXPECT_EQ(boxes.shown[0].caption, StandardCaption("Demo", false));
             EXPECT_EQ(boxes.shown[0].style, kBoxOk | kBoxIconError);
-            EXPECT_EQ(dialogs.events, (std::vector<std::string>{"attention", "end attention", "release", "tray"}));
+            EXPECT_EQ(dialogs.events,
+                      (std::vector<std::string>{"attention", "end attention", "release", "tray"}));
         } else {
             EXPECT_TRUE(boxes.shown.empty());
         }

@@ -105,12 +105,11 @@ bool Guarded(Body&& body) {
 
 KelListHandle KEL_ARCHIVE_CALL MemoryOpenList(const char* path, int32_t,
                                               KelPasswordCallback callback, void*, void*, void*,
-                                              const char* password,
-                                              const KelArchiveEntry** entries, uint32_t* count) {
+                                              const char* password, const KelArchiveEntry** entries,
+                                              uint32_t* count) {
     ArchiveListing* listing = nullptr;
     Guarded([&] {
-        auto opened =
-            Open(path, std::make_shared<PasswordSource>(password, AskCallback(callback)));
+        auto opened = Open(path, std::make_shared<PasswordSource>(password, AskCallback(callback)));
         listing = new ArchiveListing(*opened->archive, Narrow);
         *entries = listing->Records();
         *count = listing->Count();
@@ -128,8 +127,8 @@ int32_t KEL_ARCHIVE_CALL MemoryExtract(const char* path, int32_t pathOptions, co
                                        KelProgressCallback progress, KelFileDoneCallback fileDone,
                                        KelReplaceCallback) {
     return Guarded([&] {
-        auto opened = Open(
-            path, std::make_shared<PasswordSource>(password, AskCallback(passwordCallback)));
+        auto opened =
+            Open(path, std::make_shared<PasswordSource>(password, AskCallback(passwordCallback)));
         ArchiveListing listing(*opened->archive, Narrow);
         std::vector<std::string> paths;
         for (uint32_t i = 0; targets != nullptr && i < targets->count; ++i)

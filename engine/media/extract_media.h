@@ -41,7 +41,7 @@ struct ExtractMediaInputs {
 
 struct ExtractMediaSettings {
     std::string tempDir;               // the engine's temporary folder, with "\"
-    const StringList& mediaFileTable;  // the relocation table
+    const StringList& mediaFileTable;  // the script's relocation table; outlives the worker
     unsigned scriptCodePage = 1252;
 };
 
@@ -71,7 +71,7 @@ class TExtractMedia {
     void RemoveTree(const std::string& folder);
 
     MediaWorkerPorts ports_;
-    const ExtractMediaSettings& settings_;
+    ExtractMediaSettings settings_;
     ExtractMediaInputs inputs_;
     bool succeeded_ = false;
     bool badArchive_ = false;

@@ -115,6 +115,7 @@ void StartupSequence::PrepareGlobals() {
     globals_.supportDir.clear();
     const std::string modulePath = host_.ModulePath();
     const std::size_t slash = modulePath.find_last_of('\\');
+    globals_.exePath = modulePath;
     globals_.exeDir = modulePath.substr(0, slash + 1);
     globals_.exeBaseName = BaseNameOf(modulePath.substr(slash + 1));
     globals_.tempDir = WithBackslash(host_.TempPath());

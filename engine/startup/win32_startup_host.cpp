@@ -10,8 +10,12 @@
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_drive_types.h"
+#include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
+#include "engine/platform/win32_registry_reader.h"
+#include "engine/platform/win32_shell_folders.h"
+#include "engine/platform/win32_system_facts.h"
 #include "engine/platform/win32_text.h"
 #include "engine/platform/win32_wow64.h"
 #include "engine/script/engine_messages.h"
@@ -152,12 +156,17 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     TraceLog untraced(files_, WidenLatin1);  // a log without path writes nothing
     Win32DriveTypes drives;
     TraceLog& trace = trace_ ? *trace_ : untraced;
-    EngineRunPhases phases(files_, boxes, drives, trace, Globals());
+    Win32Wow64 wow64;
+    Wow64Views wow64Views(wow64);
+    Win32RegistryReader registry;
+    Win32ShellFolders shellFolders;
+    Win32SystemFacts system;
+    Win32InstallerQuery installer;
+    const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
+    EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
     RunEnvironment environment{Globals(), trace,
                                {files_, clock, messages, boxes}};
     environment.phases = &phases;
-    Win32Wow64 wow64;
-    Wow64Views wow64Views(wow64);
     EnginePlatformViews views(wow64Views);
     environment.views = &views;
     const RunResult result = kel::RunScript(script, databasePath, environment);

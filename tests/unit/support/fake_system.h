@@ -102,9 +102,10 @@ class PlantedInstaller : public InstallerQuery {
     }
 };
 
-class NoWow64 : public Wow64 {
+class FixedWow64 : public Wow64 {
   public:
-    bool IsWow64() override { return false; }
+    bool underWow64 = false;
+    bool IsWow64() override { return underWow64; }
     Wow64Call DisableRedirection(RedirectionValue&) override { return Wow64Call::kMissing; }
     Wow64Call RevertRedirection(RedirectionValue) override { return Wow64Call::kMissing; }
 };
@@ -115,7 +116,7 @@ struct FakeSystem {
     TableShellFolders shellFolders;
     FixedSystemFacts facts;
     PlantedInstaller installer;
-    NoWow64 wow64;
+    FixedWow64 wow64;
     Wow64Views views{wow64};
 };
 

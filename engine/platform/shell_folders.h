@@ -10,10 +10,10 @@ namespace kel {
 
 // The folders the engine asks for.
 inline constexpr int kFolderDesktopDirectory = 0x10;
-inline constexpr int kFolderPersonal = 0x05;          // the user's documents
-inline constexpr int kFolderAppData = 0x1a;           // roaming application data
-inline constexpr int kFolderLocalAppData = 0x1c;      // local application data
-inline constexpr int kFolderCommonAppData = 0x23;     // application data of all users
+inline constexpr int kFolderPersonal = 0x05;       // the user's documents
+inline constexpr int kFolderAppData = 0x1a;        // roaming application data
+inline constexpr int kFolderLocalAppData = 0x1c;   // local application data
+inline constexpr int kFolderCommonAppData = 0x23;  // application data of all users
 
 class ShellFolders {
   public:

@@ -2,6 +2,7 @@
 #include "engine/platform/win32_shell_folders.h"
 
 #include <windows.h>
+
 #include <objbase.h>
 #include <shlobj.h>
 

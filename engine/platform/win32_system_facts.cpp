@@ -8,9 +8,8 @@
 #include "engine/platform/unique_handle.h"
 
 namespace kel {
-namespace {
 
-OSVERSIONINFOA VersionInfo() {
+OSVERSIONINFOA SystemVersion() {
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
 #pragma GCC diagnostic push
@@ -19,6 +18,8 @@ OSVERSIONINFOA VersionInfo() {
 #pragma GCC diagnostic pop
     return info;
 }
+
+namespace {
 
 struct SidTraits {
     using Handle = PSID;
@@ -50,10 +51,12 @@ bool TokenElevated() {
 
 }  // namespace
 
-bool Win32SystemFacts::IsNtFamily() { return VersionInfo().dwPlatformId == VER_PLATFORM_WIN32_NT; }
+bool Win32SystemFacts::IsNtFamily() {
+    return SystemVersion().dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
 
 bool Win32SystemFacts::IsAdministrator() {
-    const OSVERSIONINFOA version = VersionInfo();
+    const OSVERSIONINFOA version = SystemVersion();
     if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) return false;
     if (!MemberOfAdministrators()) return false;
     return version.dwMajorVersion < 6 || TokenElevated();

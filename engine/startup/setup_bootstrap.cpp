@@ -130,7 +130,8 @@ void SetupBootstrap::Run(const ScriptModel& script,
     const bool installed = state && *state == kProductInstalled;
     bool needsUpgrade = false;
     if (installed) {
-        const std::optional<std::string> package = ports_.installer.PackageCode(identity_.productCode);
+        const std::optional<std::string> package =
+            ports_.installer.PackageCode(identity_.productCode);
         needsUpgrade = package && !EqualsIgnoreCase(*package, identity_.revisionCode);
     }
     const bool maintenance = installed && !needsUpgrade;
@@ -203,8 +204,8 @@ void SetupBootstrap::RecomputeCacheVariables(const ScriptModel& script) {
 }
 
 void SetupBootstrap::LoadPatchedBuild(const std::string& databasePath) {
-    const std::string patch = FolderOf(databasePath) + globals_.exeBaseName +
-                              std::string(kPatchExtension);
+    const std::string patch =
+        FolderOf(databasePath) + globals_.exeBaseName + std::string(kPatchExtension);
     if (!ports_.files.FileExists(patch)) return;
     const std::optional<std::string> command =
         ReadUninstallCommand(ports_.registry, GetVariable(predefined::kTitle),

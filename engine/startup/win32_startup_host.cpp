@@ -27,12 +27,7 @@
 namespace kel {
 
 OsVersion Win32StartupHost::Version() {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExA(&info);
-#pragma GCC diagnostic pop
+    const OSVERSIONINFOA info = SystemVersion();
     return {info.dwMajorVersion, info.dwMinorVersion};
 }
 

@@ -87,11 +87,13 @@ std::map<std::string, std::string> ValuesOf(const fs::path& file) {
 struct InstalledProduct {
     explicit InstalledProduct(const fs::path& package) {
         installed = std::system(("wine msiexec /i " + Quote(WindowsPath(package)) +
-                                 " /qn </dev/null >/dev/null 2>&1").c_str()) == 0;
+                                 " /qn </dev/null >/dev/null 2>&1")
+                                    .c_str()) == 0;
     }
     ~InstalledProduct() {
         std::system((std::string("wine msiexec /x ") + kInstalledProduct +
-                     " /qn </dev/null >/dev/null 2>&1").c_str());
+                     " /qn </dev/null >/dev/null 2>&1")
+                        .c_str());
     }
     bool installed = false;
 };
@@ -123,10 +125,12 @@ class PredefinedE2E : public ::testing::Test {
         const std::string out = WindowsPath(run.work / "out.txt");
         Statements statements;
         auto write = [&](const std::string& key, const std::string& name) {
-            statements.push_back({"Write to Text File", {out, key + "=$" + name + "$", "FALSE", ""}});
+            statements.push_back(
+                {"Write to Text File", {out, key + "=$" + name + "$", "FALSE", ""}});
         };
         for (const std::string& name : names) write(name, name);
-        for (const std::string& name : changed) statements.push_back({"Set Variable", {name, "changed"}});
+        for (const std::string& name : changed)
+            statements.push_back({"Set Variable", {name, "changed"}});
         for (const std::string& name : changed) write("AFTER_" + name, name);
         ScriptModel script = MakeScript(statements);
         script.uninstallInfo = {"Kel Test Publisher", "", "", "", "", "4.5.6"};
@@ -152,15 +156,45 @@ TEST_F(PredefinedE2E, SilentRunDefinesTheValuesAndKeepsTheAssignedOnes) {
     SetRegistryText(kCurrentVersionNt, "RegisteredOwner", "Kel Owner");
     SetRegistryText(kCurrentVersionNt, "RegisteredOrganization", "Kel Organisation");
 
-    const ScriptModel script = Writer(
-        run,
-        {"QORV_COMPRESS_INSTALLER_CACHE", "IISHOST", "WINDOWHANDLE", "WIZARD", "NEWLINE",
-         "ABORTONERROR", "REBOOTNOW", "VERSION", "COMPANY", "TITLE", "PRODUCTCODE", "REVISIONCODE",
-         "MAINTENANCE", "NEEDSUPGRADE", "NEWINSTANCE", "ALLUSERS", "STARTMENU", "EXEFILE", "EXEDIR",
-         "ROOTDIR", "TEMPDIR", "SUPPORTDIR", "MSIFILE", "SILENT", "LOGGED", "CMDLINE", "SFXPATH",
-         "SFXFILE", "GPOPATH", "USERNAME", "USERCOMPANY", "TARGETDIR", "ENGINECACHE",
-         "UNINSTALLLINK", "DATADIR", "DATE", "ASSIGNED"},
-        {"TARGETDIR", "DATE", "ASSIGNED"});
+    const ScriptModel script = Writer(run,
+                                      {"QORV_COMPRESS_INSTALLER_CACHE",
+                                       "IISHOST",
+                                       "WINDOWHANDLE",
+                                       "WIZARD",
+                                       "NEWLINE",
+                                       "ABORTONERROR",
+                                       "REBOOTNOW",
+                                       "VERSION",
+                                       "COMPANY",
+                                       "TITLE",
+                                       "PRODUCTCODE",
+                                       "REVISIONCODE",
+                                       "MAINTENANCE",
+                                       "NEEDSUPGRADE",
+                                       "NEWINSTANCE",
+                                       "ALLUSERS",
+                                       "STARTMENU",
+                                       "EXEFILE",
+                                       "EXEDIR",
+                                       "ROOTDIR",
+                                       "TEMPDIR",
+                                       "SUPPORTDIR",
+                                       "MSIFILE",
+                                       "SILENT",
+                                       "LOGGED",
+                                       "CMDLINE",
+                                       "SFXPATH",
+                                       "SFXFILE",
+                                       "GPOPATH",
+                                       "USERNAME",
+                                       "USERCOMPANY",
+                                       "TARGETDIR",
+                                       "ENGINECACHE",
+                                       "UNINSTALLLINK",
+                                       "DATADIR",
+                                       "DATE",
+                                       "ASSIGNED"},
+                                      {"TARGETDIR", "DATE", "ASSIGNED"});
     run.WriteCompleteSetup(script);
     const int code = run.Run({"/S", "/m=C:\\Pkg\\Product.EXE", "/g=\\\\Srv\\Gpo\\Policy.msi",
                               "TargetDir=C:\\Assigned Target", "DATE=fixed", "assigned=given"});
@@ -175,52 +209,53 @@ TEST_F(PredefinedE2E, SilentRunDefinesTheValuesAndKeepsTheAssignedOnes) {
     for (char& c : loggedTrace) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string cache =
         RegistryText(kShellFolders, "Common AppData") + "\\" + script.revisionCode + "\\";
-    ExpectValues(Written(run),
-                 {
-                     {"QORV_COMPRESS_INSTALLER_CACHE", "TRUE"},
-                     {"IISHOST", "localhost"},
-                     {"WINDOWHANDLE", "0"},
-                     {"WIZARD", "NEXT"},
-                     {"NEWLINE", ""},  // the line ends where the value's line break begins
-                     {"ABORTONERROR", "TRUE"},
-                     {"REBOOTNOW", "OK"},
-                     {"VERSION", "4.5.6"},
-                     {"COMPANY", "Kel Test Publisher"},
-                     {"TITLE", script.projectTitle},
-                     {"PRODUCTCODE", script.productCode},
-                     {"REVISIONCODE", script.revisionCode},
-                     {"MAINTENANCE", "FALSE"},
-                     {"NEEDSUPGRADE", "FALSE"},
-                     {"NEWINSTANCE", "FALSE"},
-                     {"ALLUSERS", "TRUE"},  // the Wine user is an elevated administrator
-                     {"STARTMENU", script.projectTitle},
-                     {"EXEFILE", WindowsPath(run.Exe())},
-                     {"EXEDIR", dist},
-                     {"ROOTDIR", dist},
-                     {"TEMPDIR", temp},
-                     {"SUPPORTDIR", temp + "kel1\\"},
-                     {"MSIFILE", temp + "kel1\\setup.msi"},
-                     {"SILENT", "TRUE"},
-                     {"LOGGED", loggedTrace},
-                     // Wine quotes the argument with a blank when it builds the command line.
-                     {"CMDLINE", "/l=" + trace +
-                                     " /S /m=C:\\Pkg\\Product.EXE /g=\\\\Srv\\Gpo\\Policy.msi"
-                                     " \"TargetDir=C:\\Assigned Target\" DATE=fixed assigned=given"},
-                     {"SFXPATH", "c:\\pkg\\"},
-                     {"SFXFILE", "product.exe"},
-                     {"GPOPATH", "\\\\srv\\gpo\\"},
-                     {"USERNAME", "Kel Owner"},
-                     {"USERCOMPANY", "Kel Organisation"},
-                     {"ENGINECACHE", cache},
-                     {"UNINSTALLLINK", cache + "setup.exe"},
-                     {"DATADIR", dist + "data\\"},
-                     {"TARGETDIR", "C:\\Assigned Target"},
-                     {"DATE", "fixed"},
-                     {"ASSIGNED", "given"},
-                     {"AFTER_TARGETDIR", "C:\\Assigned Target"},
-                     {"AFTER_DATE", "fixed"},
-                     {"AFTER_ASSIGNED", "given"},
-                 });
+    ExpectValues(
+        Written(run),
+        {
+            {"QORV_COMPRESS_INSTALLER_CACHE", "TRUE"},
+            {"IISHOST", "localhost"},
+            {"WINDOWHANDLE", "0"},
+            {"WIZARD", "NEXT"},
+            {"NEWLINE", ""},  // the line ends where the value's line break begins
+            {"ABORTONERROR", "TRUE"},
+            {"REBOOTNOW", "OK"},
+            {"VERSION", "4.5.6"},
+            {"COMPANY", "Kel Test Publisher"},
+            {"TITLE", script.projectTitle},
+            {"PRODUCTCODE", script.productCode},
+            {"REVISIONCODE", script.revisionCode},
+            {"MAINTENANCE", "FALSE"},
+            {"NEEDSUPGRADE", "FALSE"},
+            {"NEWINSTANCE", "FALSE"},
+            {"ALLUSERS", "TRUE"},  // the Wine user is an elevated administrator
+            {"STARTMENU", script.projectTitle},
+            {"EXEFILE", WindowsPath(run.Exe())},
+            {"EXEDIR", dist},
+            {"ROOTDIR", dist},
+            {"TEMPDIR", temp},
+            {"SUPPORTDIR", temp + "kel1\\"},
+            {"MSIFILE", temp + "kel1\\setup.msi"},
+            {"SILENT", "TRUE"},
+            {"LOGGED", loggedTrace},
+            // Wine quotes the argument with a blank when it builds the command line.
+            {"CMDLINE", "/l=" + trace +
+                            " /S /m=C:\\Pkg\\Product.EXE /g=\\\\Srv\\Gpo\\Policy.msi"
+                            " \"TargetDir=C:\\Assigned Target\" DATE=fixed assigned=given"},
+            {"SFXPATH", "c:\\pkg\\"},
+            {"SFXFILE", "product.exe"},
+            {"GPOPATH", "\\\\srv\\gpo\\"},
+            {"USERNAME", "Kel Owner"},
+            {"USERCOMPANY", "Kel Organisation"},
+            {"ENGINECACHE", cache},
+            {"UNINSTALLLINK", cache + "setup.exe"},
+            {"DATADIR", dist + "data\\"},
+            {"TARGETDIR", "C:\\Assigned Target"},
+            {"DATE", "fixed"},
+            {"ASSIGNED", "given"},
+            {"AFTER_TARGETDIR", "C:\\Assigned Target"},
+            {"AFTER_DATE", "fixed"},
+            {"AFTER_ASSIGNED", "given"},
+        });
     EXPECT_TRUE(run.Boxes().empty());
 }
 
@@ -269,8 +304,8 @@ TEST_F(PredefinedE2E, InstalledProductMakesAMaintenanceRunOrAnUpgrade) {
          "Kel Demo Product"},
         {"this package, from its cache", packageCode, true, "TRUE", "FALSE", "FALSE",
          "Cached Title"},
-        {"another package", "{0D1C2B3A-4958-4768-8796-A5B4C3D2E1F0}", false, "FALSE", "TRUE", "TRUE",
-         "Kel Demo Product"},
+        {"another package", "{0D1C2B3A-4958-4768-8796-A5B4C3D2E1F0}", false, "FALSE", "TRUE",
+         "TRUE", "Kel Demo Product"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -282,7 +317,8 @@ TEST_F(PredefinedE2E, InstalledProductMakesAMaintenanceRunOrAnUpgrade) {
         run.WriteCompleteSetup(script);
         if (c.instanceFile) {
             std::ofstream(run.dist / "instance.dat", std::ios::binary)
-                << kInstalledProduct << "\r\n" << c.revision << "\r\nCached Title\r\n";
+                << kInstalledProduct << "\r\n"
+                << c.revision << "\r\nCached Title\r\n";
         }
         ASSERT_EQ(run.Run({"/S"}), 0);
         ExpectValues(Written(run), {{"MAINTENANCE", c.maintenance},

@@ -4,6 +4,7 @@
 // the environment names; the administrator test (the Wine user is an elevated administrator); and
 // the installer query before, during and after a real installation of a small product.
 #include <windows.h>
+
 #include <msi.h>
 #include <msiquery.h>
 
@@ -37,8 +38,8 @@ class RegistryReaderTest : public ::testing::Test {
     void SetUp() override {
         key = "Software\\KelRegistryReaderTest" + std::to_string(GetCurrentProcessId());
         HKEY raw = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &raw, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &raw, nullptr),
                   ERROR_SUCCESS);
         opened.Reset(raw);
     }
@@ -47,10 +48,10 @@ class RegistryReaderTest : public ::testing::Test {
         RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
     }
     void Set(const char* name, DWORD type, const std::string& bytes) {
-        ASSERT_EQ(RegSetValueExA(opened.Get(), name, 0, type,
-                                 reinterpret_cast<const BYTE*>(bytes.data()),
-                                 static_cast<DWORD>(bytes.size())),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExA(opened.Get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size())),
+            ERROR_SUCCESS);
     }
     RegistryText Read(const std::string& name) {
         return reader.ReadText(RegistryRoot::kCurrentUser, key, name, 0);
@@ -138,8 +139,8 @@ TEST(ShellFoldersTest, FoldersAreTheOnesTheEnvironmentNames) {
         << *documents;
     const std::optional<std::string> desktop = shell.FolderPath(kFolderDesktopDirectory);
     ASSERT_TRUE(desktop);
-    EXPECT_TRUE(EqualsIgnoreCase(ParentFolder(*desktop),
-                                 WithTrailingBackslash(Environment("USERPROFILE"))))
+    EXPECT_TRUE(
+        EqualsIgnoreCase(ParentFolder(*desktop), WithTrailingBackslash(Environment("USERPROFILE"))))
         << *desktop;
 }
 
@@ -156,7 +157,8 @@ TEST(SystemFactsTest, WineUserIsAnElevatedAdministratorOnNt) {
     EXPECT_TRUE(facts.IsAdministrator());
 }
 
-// The product of tests/fixtures/msi/installed.wxs built with the codes below (tests/win/CMakeLists.txt).
+// The product of tests/fixtures/msi/installed.wxs built with the codes below
+// (tests/win/CMakeLists.txt).
 constexpr const char* kProductCode = "{5D0A7C3E-1B2F-4A6D-9E8C-7F6A5B4C3D21}";
 
 std::string WindowsPathOf(std::string unixPath) {
@@ -177,7 +179,8 @@ std::string SummaryPackageCode(const std::string& package) {
     UINT type = 0;
     INT number = 0;
     FILETIME time{};
-    MsiSummaryInfoGetPropertyA(summary, kRevisionNumberProperty, &type, &number, &time, text, &size);
+    MsiSummaryInfoGetPropertyA(summary, kRevisionNumberProperty, &type, &number, &time, text,
+                               &size);
     MsiCloseHandle(summary);
     return text;
 }
@@ -196,7 +199,8 @@ TEST(InstallerQueryTest, StateAndPackageCodeOfARealInstallation) {
     ASSERT_EQ(MsiInstallProductA(package.c_str(), "REBOOT=ReallySuppress"), ERROR_SUCCESS);
     const std::optional<int> installed = query.ProductState(kProductCode);
     const std::optional<std::string> installedPackage = query.PackageCode(kProductCode);
-    const UINT removed = MsiConfigureProductA(kProductCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT);
+    const UINT removed =
+        MsiConfigureProductA(kProductCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT);
 
     EXPECT_EQ(installed, kProductInstalled);
     ASSERT_TRUE(installedPackage);

@@ -52,7 +52,8 @@ class PredefinedRunTest : public InterpreterTest {
 
     FakeSystem system;
     FixedDrives drives;
-    EngineRunPhases enginePhases{{SetupPortsOf(system, files), boxes, drives, clock}, trace, globals};
+    EngineRunPhases enginePhases{
+        {SetupPortsOf(system, files), boxes, drives, clock}, trace, globals};
 };
 
 TEST_F(PredefinedRunTest, FirstStatementSeesTheBootstrapValues) {
@@ -73,11 +74,14 @@ TEST_F(PredefinedRunTest, CommandLineAssignmentsAgainstLaterWrites) {
         bool silent;
         std::vector<std::string> lines;
     } cases[] = {
-        {"silent: the assigned values stay", true,
+        {"silent: the assigned values stay",
+         true,
          {"C:\\X\\|E:\\mine\\|today", "C:\\X\\|E:\\mine\\|today"}},
         // ENGINECACHE and DATE are rewritten before the first statement already.
-        {"not silent: later writes win", false,
-         {std::string("C:\\X\\|") + kCache + "|17.5.2024", std::string("changed|") + kCache + "|17.5.2024"}},
+        {"not silent: later writes win",
+         false,
+         {std::string("C:\\X\\|") + kCache + "|17.5.2024",
+          std::string("changed|") + kCache + "|17.5.2024"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -97,8 +101,9 @@ TEST_F(PredefinedRunTest, OverrideCacheFromTheCommandLineMovesTheCacheBeforeTheF
     globals.silentMode = true;
     Inject("OVERRIDECACHE", "E:\\setup cache");
     RunEngine({Write("$OVERRIDECACHE$|$ENGINECACHE$")});
-    EXPECT_EQ(Output(), (std::vector<std::string>{std::string("E:\\setup cache\\|E:\\setup cache\\") +
-                                                  kRevision + "\\"}));
+    EXPECT_EQ(Output(),
+              (std::vector<std::string>{std::string("E:\\setup cache\\|E:\\setup cache\\") +
+                                        kRevision + "\\"}));
     EXPECT_FALSE(files.FolderExists("E:\\setup cache"));
 }
 

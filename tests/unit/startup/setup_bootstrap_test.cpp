@@ -129,9 +129,11 @@ TEST_F(SetupCacheTest, RegisteredCacheFolderCountsOnlyForThisRevision) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         system.registry = MemoryRegistry();
-        if (c.machineValue) system.registry.SetText(RegistryRoot::kLocalMachine, kIdentKey, "", c.machineValue);
+        if (c.machineValue)
+            system.registry.SetText(RegistryRoot::kLocalMachine, kIdentKey, "", c.machineValue);
         if (c.machineKeyOnly) system.registry.AddKey(RegistryRoot::kLocalMachine, kIdentKey);
-        if (c.userValue) system.registry.SetText(RegistryRoot::kCurrentUser, kIdentKey, "", c.userValue);
+        if (c.userValue)
+            system.registry.SetText(RegistryRoot::kCurrentUser, kIdentKey, "", c.userValue);
         EXPECT_EQ(Location().CacheBase(true, Identity(), ""), c.base);
     }
 }
@@ -146,11 +148,20 @@ TEST_F(SetupCacheTest, ShellFolderByUserAndSystem) {
     } cases[] = {
         {"all users", true, true, {}, "C:\\ProgramData\\"},
         {"one user", false, true, {}, "C:\\Users\\ann\\AppData\\Local\\"},
-        {"no local application data", false, true, {kFolderLocalAppData},
+        {"no local application data",
+         false,
+         true,
+         {kFolderLocalAppData},
          "C:\\Users\\ann\\AppData\\Roaming\\"},
-        {"no application data at all", false, true, {kFolderLocalAppData, kFolderAppData},
+        {"no application data at all",
+         false,
+         true,
+         {kFolderLocalAppData, kFolderAppData},
          "C:\\Users\\ann\\Application Data\\"},
-        {"no common application data", true, true, {kFolderCommonAppData},
+        {"no common application data",
+         true,
+         true,
+         {kFolderCommonAppData},
          "C:\\Users\\ann\\Application Data\\"},
         {"9x family", true, false, {}, "C:\\Program Files\\Common Files\\"},
     };
@@ -191,7 +202,9 @@ TEST(InstanceDataTest, OnlyACompleteFileIsUsed) {
         SCOPED_TRACE(c.label);
         const std::optional<SetupIdentity> identity = ParseInstanceData(c.text);
         EXPECT_EQ(identity.has_value(), c.used);
-        if (identity) EXPECT_EQ(*identity, (SetupIdentity{product, revision, "Stored Title"}));
+        if (identity) {
+            EXPECT_EQ(*identity, (SetupIdentity{product, revision, "Stored Title"}));
+        }
     }
 }
 
@@ -291,8 +304,8 @@ TEST_F(SetupCacheTest, DefaultTargetFolder) {
         const char* allUsers;
         const char* engineCache;
     } cases[] = {
-        {"administrator", true, true, "Win32", "C:\\Program Files (x86)\\Example Product\\",
-         "TRUE", "C:\\ProgramData\\"},
+        {"administrator", true, true, "Win32", "C:\\Program Files (x86)\\Example Product\\", "TRUE",
+         "C:\\ProgramData\\"},
         {"administrator in the 64-bit view", true, true, "x64",
          "C:\\Program Files\\Example Product\\", "TRUE", "C:\\ProgramData\\"},
         {"user", false, true, "Win32", "C:\\Users\\ann\\Example Product\\", "FALSE",
@@ -322,17 +335,17 @@ TEST_F(SetupCacheTest, MaintenanceRunKeepsTheTargetAndLoadsTheInstalledBuild) {
     Bootstrap();
     EXPECT_EQ(Var("TARGETDIR"), "C:\\Saved\\");
     EXPECT_EQ(bootstrap.MaintenanceSize(), 42);
-    EXPECT_EQ(restore.calls, (std::vector<std::string>{
-                                 std::string("installed C:\\ProgramData\\") + kRevision + "\\",
-                                 "older"}));
+    EXPECT_EQ(restore.calls,
+              (std::vector<std::string>{
+                  std::string("installed C:\\ProgramData\\") + kRevision + "\\", "older"}));
 }
 
 TEST_F(SetupCacheTest, FirstInstallLoadsTheSelectionsOfAnEarlierRunOfThisBuild) {
     const std::string selections = std::string("C:\\ProgramData\\") + kRevision + "\\setup.dat";
     files.AddFile(selections, "saved");
     Bootstrap();
-    EXPECT_EQ(restore.calls, (std::vector<std::string>{"reset", "selections " + selections,
-                                                        "older"}));
+    EXPECT_EQ(restore.calls,
+              (std::vector<std::string>{"reset", "selections " + selections, "older"}));
 }
 
 TEST_F(SetupCacheTest, UpgradeKeepsTheOldSelectionsOnlyWhenTheScriptAsks) {

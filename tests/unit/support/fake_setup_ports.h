@@ -7,8 +7,8 @@
 namespace kel::testing {
 
 inline SetupPorts SetupPortsOf(FakeSystem& system, FileSystem& files) {
-    return {files, system.registry, system.shellFolders, system.facts, system.installer,
-            system.views};
+    return {files,        system.registry,  system.shellFolders,
+            system.facts, system.installer, system.views};
 }
 
 }  // namespace kel::testing

@@ -37,10 +37,12 @@ class PredefinedVariablesTest : public ::testing::Test {
         Variables().Clear();
         Variables().SetSilentMode(false);
         Variables().SetCommandLineOverrides({});
-        system.registry.SetText(RegistryRoot::kLocalMachine, kNtKey, "RegisteredOwner", "Ann Owner");
+        system.registry.SetText(RegistryRoot::kLocalMachine, kNtKey, "RegisteredOwner",
+                                "Ann Owner");
         system.registry.SetText(RegistryRoot::kLocalMachine, kNtKey, "RegisteredOrganization",
                                 "Owner Ltd");
-        system.registry.SetText(RegistryRoot::kLocalMachine, k9xKey, "RegisteredOwner", "Old Owner");
+        system.registry.SetText(RegistryRoot::kLocalMachine, k9xKey, "RegisteredOwner",
+                                "Old Owner");
         system.registry.SetText(RegistryRoot::kLocalMachine, k9xKey, "RegisteredOrganization",
                                 "Old Ltd");
         facts.exePath = "D:\\media\\setup.exe";

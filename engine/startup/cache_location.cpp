@@ -20,9 +20,16 @@ std::optional<std::string> CacheLocation::RegisteredCacheFolder(const std::strin
 }
 
 std::optional<std::string> CacheLocation::ShellFolder(int csidl) {
+    const auto known = shellFolderPaths_.find(csidl);
+    if (known != shellFolderPaths_.end()) return known->second;
     std::optional<std::string> path = shellFolders_.FolderPath(csidl);
-    if (!path || path->empty()) return std::nullopt;
-    return WithTrailingBackslash(*path);
+    if (path && !path->empty()) {
+        path = WithTrailingBackslash(*path);
+    } else {
+        path.reset();
+    }
+    shellFolderPaths_.emplace(csidl, path);
+    return path;
 }
 
 std::string CacheLocation::ShellFolderBase(bool allUsers) {

@@ -12,10 +12,13 @@
 //     the local one is unavailable; when the chosen folder is unavailable, the folder above the
 //     desktop + "Application Data\". On the Windows 9x family the common files folder of the
 //     registry.
-// Every result ends with a backslash. Portable core over the registry, shell-folder and
-// system-facts ports.
+// Every result ends with a backslash. The shell folders are asked once per folder and kept: they do
+// not move during a run, and the cache location is computed again before every statement. The
+// registry is read every time, since the run itself registers the cache folder. Portable core over
+// the registry, shell-folder and system-facts ports.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +55,7 @@ class CacheLocation {
     RegistryReader& registry_;
     ShellFolders& shellFolders_;
     SystemFacts& system_;
+    std::map<int, std::optional<std::string>> shellFolderPaths_;
 };
 
 }  // namespace kel

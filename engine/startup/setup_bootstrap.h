@@ -50,6 +50,7 @@ namespace kel {
 
 inline constexpr std::string_view kFailedCacheOverrideReason = "Failed Cache Override";
 inline constexpr std::string_view kLoadOldDataSwitch = "#LOADOLDDATA#";
+// The folder beside the engine that holds the setup's data.
 inline constexpr std::string_view kDataFolderName = "data\\";
 inline constexpr std::string_view kSelectionFileExtension = ".dat";
 inline constexpr std::string_view kPatchExtension = ".msp";

@@ -10,6 +10,7 @@
 #include "engine/script/engine_messages.h"
 #include "engine/script/script_error.h"
 #include "engine/startup/command_line.h"
+#include "engine/startup/setup_bootstrap.h"
 #include "engine/startup/support_folder.h"
 #include "engine/vars/variables.h"
 
@@ -75,7 +76,7 @@ int StartupSequence::Run() {
             CreateSupportDir();    // 11.
             UnpackPayload();       // 12.
             CopyDatabase();        // 13.
-            globals_.sourceDataDir = globals_.exeDir + "data\\";  // 14.
+            globals_.sourceDataDir = globals_.exeDir + std::string(kDataFolderName);  // 14.
             PreloadDialogs();      // 15.
             // 16.
             if (preparationUi_) host_.ClosePreparationUi();

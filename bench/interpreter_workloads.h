@@ -2,7 +2,8 @@
 // and the Windows program that gives the figure under Wine: a GoTo loop with a counter, a flat
 // script of simple statements and a script of nested If / Else If / Else chains. "Count" stands
 // for an arithmetic command: it adds one to a variable. Everything runs with the per-statement
-// refresh of a real run (engine flags, DATE and TIME, LANGUAGE, ABORT).
+// refresh of a real run (engine flags, DATE and TIME, LANGUAGE, ABORT), and, when the caller
+// gives the engine's phases, OVERRIDECACHE, ENGINECACHE and UNINSTALLLINK.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +34,14 @@ struct ScriptBuilder {
 };
 
 // Label, Count, If, GoTo per turn: `turns` turns run 4 * turns statements (plus two at the end).
-inline ScriptModel GoToLoop() {
+// LIMIT comes from the command line; `declare` also sets LIMIT and N first, for the compile check
+// of runs that make it (the command-line value survives in a silent run).
+inline ScriptModel GoToLoop(bool declare = false) {
     ScriptBuilder script;
+    if (declare) {
+        script.Add("Set Variable", {"LIMIT", "0"});
+        script.Add("Set Variable", {"N", "0"});
+    }
     script.Add("Label", {"Top"});
     script.Add("Count", {"N"});
     script.Add("If", {"LIMIT", "2", "$N$", "FALSE"});
@@ -88,8 +95,10 @@ class NoBoxes : public MessageBoxes {
 };
 
 // Runs a script with the given clock and command-line assignments; returns the statements run.
+// `phases` null: the run's phases do nothing (no bootstrap, no cache refresh).
 inline std::size_t RunWorkload(const ScriptModel& script, Clock& clock,
-                               const std::vector<std::string>& assignments) {
+                               const std::vector<std::string>& assignments,
+                               RunPhases* phases = nullptr) {
     static const CommandTable commands = BenchCommands();
     testing::MemoryFileSystem files;
     files.AddFile(kDatabase, "database");
@@ -101,6 +110,7 @@ inline std::size_t RunWorkload(const ScriptModel& script, Clock& clock,
     TraceLog trace(files, WidenLatin1);
     RunEnvironment environment{globals, trace, {files, clock, messages, boxes}};
     environment.commands = &commands;
+    environment.phases = phases;
     std::size_t statements = 0;
     RunScript(script, kDatabase, environment, [&](std::size_t) {
         ++statements;

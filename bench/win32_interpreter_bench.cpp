@@ -1,11 +1,20 @@
 // The interpreter's speed under Wine (or Windows): the GoTo loop of 10 million statements with the
-// Win32 clock, so DATE and TIME come from GetLocalTime and the user's formats. Prints statements
-// per second of wall time and of CPU time; a figure to report, never a pass or fail.
+// Win32 clock, so DATE and TIME come from GetLocalTime and the user's formats; then a shorter loop
+// with the engine's own phases over the real system ports, whose refresh before every statement
+// looks up the setup cache (registry and shell folders). Prints statements per second of wall
+// time and of CPU time; figures to report, never a pass or fail.
 #include <windows.h>
 
 #include <cstdio>
 
 #include "engine/platform/win32_clock.h"
+#include "engine/platform/win32_drive_types.h"
+#include "engine/platform/win32_installer_query.h"
+#include "engine/platform/win32_registry_reader.h"
+#include "engine/platform/win32_shell_folders.h"
+#include "engine/platform/win32_system_facts.h"
+#include "engine/platform/win32_wow64.h"
+#include "engine/script/engine_run_phases.h"
 #include "interpreter_workloads.h"
 
 namespace {
@@ -21,24 +30,48 @@ double ProcessSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
-}  // namespace
-
-int main() {
-    kel::Win32Clock clock;
-    const kel::ScriptModel script = kel::bench::GoToLoop();
+// Runs the GoTo loop to `limit` and prints its speed under `label`.
+void Measure(const char* label, kel::Clock& clock, const char* limit, kel::RunPhases* phases) {
+    const kel::ScriptModel script = kel::bench::GoToLoop(phases != nullptr);
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     const double cpuStart = ProcessSeconds();
     QueryPerformanceCounter(&start);
-    const std::size_t statements = kel::bench::RunWorkload(script, clock, {"LIMIT", "2500000"});
+    const std::size_t statements = kel::bench::RunWorkload(script, clock, {"LIMIT", limit}, phases);
     QueryPerformanceCounter(&end);
     const double cpuSeconds = ProcessSeconds() - cpuStart;
     const double seconds = static_cast<double>(end.QuadPart - start.QuadPart) /
                            static_cast<double>(frequency.QuadPart);
     std::printf(
-        "GoTo loop: %zu statements in %.3f s (%.3f s CPU): %.0f statements per second, "
+        "%s: %zu statements in %.3f s (%.3f s CPU): %.0f statements per second, "
         "%.0f per CPU second\n",
-        statements, seconds, cpuSeconds, static_cast<double>(statements) / seconds,
+        label, statements, seconds, cpuSeconds, static_cast<double>(statements) / seconds,
         static_cast<double>(statements) / cpuSeconds);
+}
+
+}  // namespace
+
+int main() {
+    kel::Win32Clock clock;
+    Measure("GoTo loop", clock, "2500000", nullptr);
+
+    // The engine's phases: real registry, shell folders, system facts and installer; the files of
+    // the run stay in memory.
+    kel::testing::MemoryFileSystem files;
+    kel::Win32RegistryReader registry;
+    kel::Win32ShellFolders shellFolders;
+    kel::Win32SystemFacts system;
+    kel::Win32InstallerQuery installer;
+    kel::Win32Wow64 wow64;
+    kel::Wow64Views views(wow64);
+    kel::Win32DriveTypes drives;
+    kel::bench::NoBoxes boxes;
+    kel::EngineGlobals globals;
+    globals.silentMode = true;  // as the workload's run
+    kel::TraceLog trace(files, kel::WidenLatin1);
+    kel::EngineRunPhases phases(
+        {{files, registry, shellFolders, system, installer, views}, boxes, drives, clock}, trace,
+        globals);
+    Measure("GoTo loop with the setup cache refresh", clock, "25000", &phases);
     return 0;
 }

@@ -1,29 +1,34 @@
-// The engine's own phases of a run, filled in as the subsystems behind them take part: the compile
-// check before the first statement and the single-instance lock. It keeps the executed-statement
-// list of the check, which the installation definitions read during the run. The lock is an empty
-// file TempDir + RevisionCode + ".kel", made and removed through the file-system port; the switch
-// is the compiler variable SINGLEINSTANCE, whose expansion may show intermediate results through
-// the message box port. A setup whose removable medium was ejected during the run ends without
-// returning into code paged from it. The platform views hand the interpreter's redirection calls to the
-// 64-bit view rules. Portable core.
+// The engine's own phases of a run: the compile check before the first statement, the predefined
+// variables and the bootstrap of the setup cache (engine/vars/predefined_variables.h,
+// engine/startup/setup_bootstrap.h) with its refresh before every statement, and the
+// single-instance lock. It keeps the executed-statement list of the check, which the installation
+// definitions read during the run. The lock is an empty file TempDir + revision code + ".kel",
+// made and removed through the file-system port; the switch is the compiler variable
+// SINGLEINSTANCE, whose expansion may show intermediate results through the message box port. A
+// setup whose removable medium was ejected during the run ends without returning into code paged
+// from it. The platform views hand the interpreter's redirection calls to the 64-bit view rules.
+// Portable core.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/platform/clock.h"
 #include "engine/platform/file_system.h"
 #include "engine/platform/message_boxes.h"
 #include "engine/platform/source_medium.h"
 #include "engine/platform/wow64_views.h"
 #include "engine/script/run_seams.h"
 #include "engine/startup/engine_globals.h"
+#include "engine/startup/selection_restore.h"
+#include "engine/startup/setup_bootstrap.h"
 #include "engine/startup/trace_log.h"
+#include "engine/vars/predefined_variables.h"
 
 namespace kel {
 
 inline constexpr std::string_view kSingleInstanceSwitch = "#SINGLEINSTANCE#";
-inline constexpr std::string_view kSwitchOn = "TRUE";
 inline constexpr std::string_view kLockFileExtension = ".kel";
 // Caption of the box that shows an intermediate result of a compiler-variable expansion.
 inline constexpr std::string_view kIntermediateResultCaption = "result";
@@ -32,15 +37,30 @@ inline constexpr std::string_view kPrematureEjectTrace = "  <RemovableMediaPrema
 inline constexpr std::string_view kPrematureEjectTraceEnd = "  </RemovableMediaPrematureEject>";
 inline constexpr std::string_view kEngineTraceEnd = "</Tarnwick>";
 
+// The ports of the engine's phases beyond those of the setup cache.
+struct RunPhasePorts {
+    SetupPorts setup;
+    MessageBoxes& boxes;
+    DriveTypes& drives;
+    Clock& clock;
+};
+
 class EngineRunPhases : public RunPhases {
 public:
-    EngineRunPhases(FileSystem& files, MessageBoxes& boxes, DriveTypes& drives, TraceLog& trace,
-                    const EngineGlobals& globals)
-        : files_(files), boxes_(boxes), drives_(drives), trace_(trace), globals_(globals) {}
+    // `restore` restores the saved selections of the setup cache; none: nothing is restored.
+    EngineRunPhases(RunPhasePorts ports, TraceLog& trace, EngineGlobals& globals,
+                    SelectionRestore* restore = nullptr);
 
     bool Validate(const ScriptModel& script) override;
+    void DefinePreInitializationVariables(const ScriptModel& script) override;
+    void Bootstrap(const ScriptModel& script) override;
     // False when the lock file exists already; a lock file that cannot be written raises.
     bool AcquireSingleInstanceLock(const ScriptModel& script) override;
+    void DefineInitializationVariables(const ScriptModel& script,
+                                       const std::string& databasePath) override;
+    void ApplyOverrideCache(const ScriptModel& script) override;
+    void RecomputeCacheVariables(const ScriptModel& script) override;
+    // Removes the lock file this run made.
     void ReleaseSingleInstanceLock(const ScriptModel& script) override;
     // When the medium the setup started from has gone, removes the support folder, writes the
     // premature-eject trace lines and asks for the process to end with the exit code so far.
@@ -48,18 +68,26 @@ public:
 
     // One entry per statement after the check ("SKIP", "FALSE", ...).
     const std::vector<std::string>& ExecutedStatements() const { return executedStatements_; }
+    SetupBootstrap& Setup() { return bootstrap_; }
 
+    // The lock file of this setup: by the revision code of the bootstrap once it ran.
     std::string LockFilePath(const ScriptModel& script) const;
 
 private:
     bool SingleInstanceSwitchOn(const ScriptModel& script);
+    ScriptModel::IntermediateSink IntermediateBox();
 
     FileSystem& files_;
     MessageBoxes& boxes_;
     DriveTypes& drives_;
     TraceLog& trace_;
-    const EngineGlobals& globals_;
+    EngineGlobals& globals_;
+    SelectionRestore noRestore_;
+    SetupBootstrap bootstrap_;
+    PredefinedVariables predefined_;
     std::vector<std::string> executedStatements_;
+    // The lock file made by this run; empty while it holds none.
+    std::string heldLock_;
 };
 
 // The interpreter's file-system redirection around a command, by the 64-bit view rules.

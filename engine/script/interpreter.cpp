@@ -14,31 +14,19 @@
 #include "engine/script/engine_messages.h"
 #include "engine/script/flow_control.h"
 #include "engine/script/script_error.h"
+#include "engine/vars/predefined_variables.h"
 #include "engine/vars/variables.h"
 
 namespace kel {
 namespace {
 
-constexpr std::string_view kInitializationReason = "Initialization";
 constexpr std::string_view kCancelStateReason = "Cancel State";
 constexpr std::string_view kPatchExtension = ".msp";
 constexpr int kProgressMinimum = 0;
 constexpr int kProgressMaximum = 100;
 constexpr int kMillisecondsPerSecond = 1000;
 
-namespace name {
-constexpr std::string_view kLogged = "LOGGED";
-constexpr std::string_view kSilent = "SILENT";
-constexpr std::string_view kTitle = "TITLE";
-constexpr std::string_view kNoBranding = "QORVLOGO";
-constexpr std::string_view kDate = "DATE";
-constexpr std::string_view kTime = "TIME";
-constexpr std::string_view kLanguage = "LANGUAGE";
-constexpr std::string_view kAbort = "ABORT";
-constexpr std::string_view kIsCancelled = "QORV_IsCancelled";
-constexpr std::string_view kProgress = "PROGRESS";
-constexpr std::string_view kProgressText = "PROGRESSTEXT";
-}  // namespace name
+namespace name = predefined;
 
 // The background-task exchange variables and their values at the start of a run; the two tick
 // variables get the tick count.
@@ -280,10 +268,10 @@ bool ScriptInterpreter::DatabasePresent() const {
 // Preparation steps 8-12, inside the interpreter's error handling.
 void ScriptInterpreter::InitializeRun() {
     run_.trace.Write(run_trace::kStatements);
-    phases_.DefineInitializationVariables(script_);  // 8.
-    phases_.RemoveResumeEntry(script_);              // 9.
-    phases_.QueueCommandHeaderProperties(script_);   // 10.
-    run_.seams.localizer.SelectLanguage(script_);    // 11.
+    phases_.DefineInitializationVariables(script_, databasePath_);  // 8.
+    phases_.RemoveResumeEntry(script_);                             // 9.
+    phases_.QueueCommandHeaderProperties(script_);                  // 10.
+    run_.seams.localizer.SelectLanguage(script_);                   // 11.
     loadedLanguage_ = GetVariable(name::kLanguage);
     // 12.
     const std::vector<std::string>& assignments = globals_.commandLineAssignments;
@@ -298,11 +286,11 @@ void ScriptInterpreter::StatementLoop() {
     while (counter_ < count) {
         // 1.
         if (counter_ % kMessageInterval == 0) run_.ports.messages.ProcessPending();
-        RefreshEngineFlags();               // 2.
-        phases_.ApplyOverrideCache();       // 3.
-        RefreshDateAndTime();               // 4.
-        RefreshLanguage();                  // 5.
-        phases_.RecomputeCacheVariables();  // 6.
+        RefreshEngineFlags();                      // 2.
+        phases_.ApplyOverrideCache(script_);       // 3.
+        RefreshDateAndTime();                      // 4.
+        RefreshLanguage();                         // 5.
+        phases_.RecomputeCacheVariables(script_);  // 6.
         // 7.
         if (skipToBranch_) {
             const BranchSkipResult skip = SkipToBranch(flow_, counter_);

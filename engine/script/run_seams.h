@@ -44,8 +44,10 @@ class RunPhases {
     // The single-instance lock when the script asks for one; false ends the run before its first
     // statement (another instance holds the lock).
     virtual bool AcquireSingleInstanceLock(const ScriptModel&) { return true; }
-    // The initialization variables, including the maintenance values of an installed product.
-    virtual void DefineInitializationVariables(const ScriptModel&) {}
+    // The initialization variables, including the maintenance values of an installed product;
+    // `databasePath` is the installer database the run was given (MSIFILE).
+    virtual void DefineInitializationVariables(const ScriptModel&,
+                                               const std::string& /*databasePath*/) {}
     // Removes this setup's resume entry from the RunOnce keys.
     virtual void RemoveResumeEntry(const ScriptModel&) {}
     // Queues the installer property "A" + header = "FALSE" for every statement with a header.
@@ -53,9 +55,9 @@ class RunPhases {
 
     // --- before every statement
     // Applies a changed OVERRIDECACHE to the engine cache root.
-    virtual void ApplyOverrideCache() {}
+    virtual void ApplyOverrideCache(const ScriptModel&) {}
     // Recomputes UNINSTALLLINK and ENGINECACHE.
-    virtual void RecomputeCacheVariables() {}
+    virtual void RecomputeCacheVariables(const ScriptModel&) {}
 
     // --- the end of the run
     // Exit procedure, first step: deletes the single-instance lock file when the script uses one.

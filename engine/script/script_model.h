@@ -19,6 +19,9 @@
 
 namespace kel {
 
+// The value of a build-time switch ("#NAME#") that turns it on; any other text leaves it off.
+inline constexpr std::string_view kCompilerSwitchOn = "TRUE";
+
 // Where a statement came from, as runtime error messages show it.
 struct SourceReference {
     std::string fileName;  // file name without folder and extension; empty when unknown

@@ -1,8 +1,7 @@
-// Text files as the script commands read and write them: single-byte text, one item per line,
-// every line ended by CR LF when written; when read, a line ends at CR LF, at a lone LF or at a
-// lone CR, and a break after the last line adds no empty line. Also the one text file that the
-// interpreter keeps open between statements ("Read from Text File" reads it line by line, "Write
-// to Text File" closes it when it writes the same file). Portable core.
+// Text files as the script commands read and write them, by the line rules of
+// engine/base/text_lines.h, and the one text file that the interpreter keeps open between
+// statements ("Read from Text File" reads it line by line, "Write to Text File" closes it when it
+// writes the same file). Portable core.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kel {
+#include "engine/base/text_lines.h"
 
-std::vector<std::string> SplitTextLines(std::string_view text);
-// Every line followed by CR LF.
-std::string JoinTextLines(const std::vector<std::string>& lines);
+namespace kel {
 
 class OpenTextFile {
   public:

@@ -9,6 +9,7 @@
 namespace kel {
 
 struct EngineGlobals {
+    std::string exePath;      // full path of the engine executable
     std::string exeDir;       // ends with "\"
     std::string exeBaseName;  // engine file name without its extension
     std::string tempDir;      // ends with "\"

@@ -10,6 +10,7 @@
 #include "engine/script/engine_messages.h"
 #include "engine/script/script_error.h"
 #include "engine/startup/command_line.h"
+#include "engine/startup/setup_bootstrap.h"
 #include "engine/startup/support_folder.h"
 #include "engine/vars/variables.h"
 
@@ -75,7 +76,7 @@ int StartupSequence::Run() {
             CreateSupportDir();    // 11.
             UnpackPayload();       // 12.
             CopyDatabase();        // 13.
-            globals_.sourceDataDir = globals_.exeDir + "data\\";  // 14.
+            globals_.sourceDataDir = globals_.exeDir + std::string(kDataFolderName);  // 14.
             PreloadDialogs();      // 15.
             // 16.
             if (preparationUi_) host_.ClosePreparationUi();
@@ -115,6 +116,7 @@ void StartupSequence::PrepareGlobals() {
     globals_.supportDir.clear();
     const std::string modulePath = host_.ModulePath();
     const std::size_t slash = modulePath.find_last_of('\\');
+    globals_.exePath = modulePath;
     globals_.exeDir = modulePath.substr(0, slash + 1);
     globals_.exeBaseName = BaseNameOf(modulePath.substr(slash + 1));
     globals_.tempDir = WithBackslash(host_.TempPath());

@@ -11,8 +11,12 @@
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_drive_types.h"
+#include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
+#include "engine/platform/win32_registry_reader.h"
+#include "engine/platform/win32_shell_folders.h"
+#include "engine/platform/win32_system_facts.h"
 #include "engine/platform/win32_text.h"
 #include "engine/platform/win32_thread_waker.h"
 #include "engine/platform/win32_wow64.h"
@@ -25,12 +29,7 @@
 namespace kel {
 
 OsVersion Win32StartupHost::Version() {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExA(&info);
-#pragma GCC diagnostic pop
+    const OSVERSIONINFOA info = SystemVersion();
     return {info.dwMajorVersion, info.dwMinorVersion};
 }
 
@@ -154,15 +153,20 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     TraceLog untraced(files_, WidenLatin1);  // a log without path writes nothing
     Win32DriveTypes drives;
     TraceLog& trace = trace_ ? *trace_ : untraced;
-    EngineRunPhases phases(files_, boxes, drives, trace, Globals());
+    Win32Wow64 wow64;
+    Wow64Views wow64Views(wow64);
+    Win32RegistryReader registry;
+    Win32ShellFolders shellFolders;
+    Win32SystemFacts system;
+    Win32InstallerQuery installer;
+    const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
+    EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
     Win32ThreadWaker waker;
     RunEnvironment environment{Globals(), trace, {files_, clock, messages, boxes, &waker}};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
     environment.commands = &commands;
     environment.phases = &phases;
-    Win32Wow64 wow64;
-    Wow64Views wow64Views(wow64);
     EnginePlatformViews views(wow64Views);
     environment.views = &views;
     const RunResult result = kel::RunScript(script, databasePath, environment);

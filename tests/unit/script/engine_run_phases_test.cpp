@@ -6,6 +6,7 @@
 
 #include "engine/script/engine_run_phases.h"
 #include "script/interpreter_fixture.h"
+#include "support/fake_setup_ports.h"
 
 namespace kel::testing {
 namespace {
@@ -50,7 +51,8 @@ class SingleInstanceLockTest : public InterpreterTest {
     }
 
     RemovableE drives;
-    EngineRunPhases lockPhases{files, boxes, drives, trace, globals};
+    FakeSystem system;
+    EngineRunPhases lockPhases{{SetupPortsOf(system, files), boxes, drives, clock}, trace, globals};
 };
 
 TEST_F(SingleInstanceLockTest, HeldLockEndsTheRunBeforeItsFirstStatement) {
@@ -140,7 +142,7 @@ TEST_F(SingleInstanceLockTest, LockTakenMeanwhileIsStillHonoured) {
     LockAppearsAfterTheCheck racing;
     racing.ForceFolders("C:\\temp");
     racing.AddFile(kLockFile, "");
-    EngineRunPhases phases{racing, boxes, drives, trace, globals};
+    EngineRunPhases phases{{SetupPortsOf(system, racing), boxes, drives, clock}, trace, globals};
     EXPECT_FALSE(phases.AcquireSingleInstanceLock(Script("TRUE")));
 }
 

@@ -191,7 +191,9 @@ class RecordingPhases : public RunPhases {
         Call("AcquireLock");
         return lockFree;
     }
-    void DefineInitializationVariables(const ScriptModel&) override { Call("Initialization"); }
+    void DefineInitializationVariables(const ScriptModel&, const std::string&) override {
+        Call("Initialization");
+    }
     void RemoveResumeEntry(const ScriptModel&) override { Call("RemoveResumeEntry"); }
     void QueueCommandHeaderProperties(const ScriptModel&) override { Call("HeaderProperties"); }
     void ReleaseSingleInstanceLock(const ScriptModel&) override { Call("ReleaseLock"); }

@@ -42,12 +42,19 @@ public:
         return it == files.end() ? nullptr : &it->second;
     }
 
+    // A drive's root ("c:" or "c:\\") always exists.
+    static bool IsDriveRoot(const std::string& key) {
+        return (key.size() == 2 || (key.size() == 3 && key[2] == '\\')) && key[1] == ':';
+    }
+
     bool FileExists(const std::string& path) override { return files.count(Key(path)) != 0; }
-    bool FolderExists(const std::string& path) override { return folders.count(Key(path)) != 0; }
+    bool FolderExists(const std::string& path) override {
+        return folders.count(Key(path)) != 0 || IsDriveRoot(Key(path));
+    }
     bool CreateFolder(const std::string& path) override {
         const std::string key = Key(path);
         if (folders.count(key) || files.count(key) || readOnlyFolders.count(Parent(key))) return false;
-        if (!folders.count(Parent(key))) return false;
+        if (IsDriveRoot(key) || !FolderExists(Parent(key))) return false;
         folders.insert(key);
         return true;
     }

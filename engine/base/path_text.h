@@ -1,0 +1,25 @@
+// The engine's rules for Windows paths held as text: the folder part and the name part of a path
+// (split after its last "\" or ":"), and the trailing backslash that every folder the engine keeps
+// ends with. Pure text rules: nothing here touches the file system. Portable core.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kel {
+
+// Everything up to and including the last "\" or ":"; empty when there is neither.
+std::string FolderOf(std::string_view path);
+// Everything after the last "\" or ":".
+std::string FileNameOf(std::string_view path);
+// The text with one "\" added unless it is empty or already ends with one.
+std::string WithTrailingBackslash(std::string_view folder);
+// The text without its trailing backslashes.
+std::string WithoutTrailingBackslash(std::string_view folder);
+// The folder above a folder, with a trailing backslash ("C:\Users\me\" gives "C:\Users\"); a
+// trailing backslash of the argument is ignored. Empty when the folder has no parent in the text.
+std::string ParentFolder(std::string_view folder);
+// The last folder name of a folder path, a trailing backslash ignored ("C:\a\b\" gives "b").
+std::string LastFolderName(std::string_view folder);
+
+}  // namespace kel

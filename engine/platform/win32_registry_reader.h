@@ -1,0 +1,14 @@
+// The registry port's reading side over RegOpenKeyExA and RegQueryValueExA.
+#pragma once
+
+#include "engine/platform/registry_reader.h"
+
+namespace kel {
+
+class Win32RegistryReader final : public RegistryReader {
+  public:
+    RegistryText ReadText(RegistryRoot root, const std::string& key, const std::string& valueName,
+                          unsigned viewFlag) override;
+};
+
+}  // namespace kel

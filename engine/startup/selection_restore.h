@@ -1,0 +1,35 @@
+// The seam through which the bootstrap restores what earlier runs saved in the setup cache: the
+// component selections, the shortcut pin list and the recorded installer properties. The
+// selection and property files belong to the component and installation-definition subsystems;
+// until they take part, every call does nothing and a run starts with empty lists. Portable core.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kel {
+
+class SelectionRestore {
+  public:
+    virtual ~SelectionRestore() = default;
+
+    // Maintenance run: the selections, the pin list and the recorded properties of the installed
+    // build, from its cache folder; adds the sizes of its installed components to
+    // `maintenanceSize`.
+    virtual void LoadInstalledBuild(const std::string& /*cacheDir*/,
+                                    std::int64_t& /*maintenanceSize*/) {}
+    // First install, before the bootstrap sets TARGETDIR, STARTMENU and ALLUSERS: the component
+    // list holds only the predefined component and the recorded properties are cleared.
+    virtual void ResetSelections() {}
+    // First install, after those, when an earlier run of this build left a selection file in its
+    // cache folder: the selections saved there.
+    virtual void LoadSelections(const std::string& /*selectionFile*/) {}
+    // Every run: the data an older build of the product left in its registered cache folder;
+    // its selections only when `loadSelections` (an upgrade that keeps the old choices).
+    virtual void LoadOlderBuildData(bool /*loadSelections*/) {}
+    // A patch run: the saved data of the installed build whose cache folder this is.
+    virtual void LoadPatchedBuild(const std::string& /*cacheDir*/,
+                                  std::int64_t& /*maintenanceSize*/) {}
+};
+
+}  // namespace kel

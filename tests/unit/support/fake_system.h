@@ -1,0 +1,123 @@
+// Doubles of the system ports for host tests of the core: an in-memory registry with a 32-bit and
+// a 64-bit view, shell folders from a table, fixed system facts and an installer that knows the
+// products a test planted; FakeSystem holds one of each.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/base/ansi_text.h"
+#include "engine/platform/installer_query.h"
+#include "engine/platform/registry_reader.h"
+#include "engine/platform/shell_folders.h"
+#include "engine/platform/system_facts.h"
+#include "engine/platform/wow64_views.h"
+
+namespace kel::testing {
+
+// Keys and value names compare ignoring case. The view flag 0 reads the 32-bit view, as it does
+// for a 32-bit program.
+class MemoryRegistry : public RegistryReader {
+  public:
+    struct Read {
+        RegistryRoot root;
+        std::string key;
+        std::string valueName;
+        unsigned viewFlag;
+    };
+    std::vector<Read> reads;
+
+    void SetText(RegistryRoot root, const std::string& key, const std::string& valueName,
+                 std::string text, unsigned view = kRegistryView32) {
+        keys_.insert(KeyOf(root, key, view));
+        values_[ValueOf(root, key, valueName, view)] = std::move(text);
+    }
+    // A key without values (or with values that hold no text).
+    void AddKey(RegistryRoot root, const std::string& key, unsigned view = kRegistryView32) {
+        keys_.insert(KeyOf(root, key, view));
+    }
+
+    RegistryText ReadText(RegistryRoot root, const std::string& key, const std::string& valueName,
+                          unsigned viewFlag) override {
+        reads.push_back({root, key, valueName, viewFlag});
+        const unsigned view = viewFlag == kRegistryView64 ? kRegistryView64 : kRegistryView32;
+        if (!keys_.count(KeyOf(root, key, view))) return {};
+        const auto value = values_.find(ValueOf(root, key, valueName, view));
+        if (value == values_.end()) return {RegistryLookup::kNoValue, ""};
+        return {RegistryLookup::kFound, value->second};
+    }
+
+  private:
+    using Key = std::tuple<RegistryRoot, std::string, unsigned>;
+    using Value = std::tuple<RegistryRoot, std::string, std::string, unsigned>;
+    static Key KeyOf(RegistryRoot root, const std::string& key, unsigned view) {
+        return {root, LowerCase(key), view};
+    }
+    static Value ValueOf(RegistryRoot root, const std::string& key, const std::string& name,
+                         unsigned view) {
+        return {root, LowerCase(key), LowerCase(name), view};
+    }
+    std::set<Key> keys_;
+    std::map<Value, std::string> values_;
+};
+
+class TableShellFolders : public ShellFolders {
+  public:
+    std::map<int, std::string> folders;
+    std::optional<std::string> FolderPath(int csidl) override {
+        const auto found = folders.find(csidl);
+        if (found == folders.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+class FixedSystemFacts : public SystemFacts {
+  public:
+    bool ntFamily = true;
+    bool administrator = true;
+    bool IsNtFamily() override { return ntFamily; }
+    bool IsAdministrator() override { return administrator; }
+};
+
+class PlantedInstaller : public InstallerQuery {
+  public:
+    // Product code -> state and package code.
+    std::map<std::string, std::pair<int, std::string>> products;
+    bool available = true;
+
+    std::optional<int> ProductState(const std::string& productCode) override {
+        if (!available) return std::nullopt;
+        const auto found = products.find(productCode);
+        return found == products.end() ? kProductUnknown : found->second.first;
+    }
+    std::optional<std::string> PackageCode(const std::string& productCode) override {
+        if (!available) return std::nullopt;
+        const auto found = products.find(productCode);
+        if (found == products.end()) return std::nullopt;
+        return found->second.second;
+    }
+};
+
+class FixedWow64 : public Wow64 {
+  public:
+    bool underWow64 = false;
+    bool IsWow64() override { return underWow64; }
+    Wow64Call DisableRedirection(RedirectionValue&) override { return Wow64Call::kMissing; }
+    Wow64Call RevertRedirection(RedirectionValue) override { return Wow64Call::kMissing; }
+};
+
+// The system of a setup-cache test: an administrator on the NT family, nothing installed.
+struct FakeSystem {
+    MemoryRegistry registry;
+    TableShellFolders shellFolders;
+    FixedSystemFacts facts;
+    PlantedInstaller installer;
+    FixedWow64 wow64;
+    Wow64Views views{wow64};
+};
+
+}  // namespace kel::testing

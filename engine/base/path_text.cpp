@@ -5,7 +5,7 @@ namespace kel {
 namespace {
 
 std::size_t NameStart(std::string_view path) {
-    const std::size_t at = path.find_last_of("\\:");
+    const std::size_t at = path.find_last_of("\\/:");
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
@@ -14,6 +14,13 @@ std::size_t NameStart(std::string_view path) {
 std::string FolderOf(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
 
 std::string FileNameOf(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+
+std::string BaseNameWithoutExtension(std::string_view path) {
+    std::string name = FileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
 
 std::string WithTrailingBackslash(std::string_view folder) {
     std::string result(folder);

@@ -1,5 +1,5 @@
 // The engine's rules for Windows paths held as text: the folder part and the name part of a path
-// (split after its last "\" or ":"), and the trailing backslash that every folder the engine keeps
+// (split after its last "\", "/" or ":"), the name without its extension, and the trailing backslash that every folder the engine keeps
 // ends with. Pure text rules: nothing here touches the file system. Portable core.
 #pragma once
 
@@ -8,10 +8,12 @@
 
 namespace kel {
 
-// Everything up to and including the last "\" or ":"; empty when there is neither.
+// Everything up to and including the last "\", "/" or ":"; empty when there is none.
 std::string FolderOf(std::string_view path);
-// Everything after the last "\" or ":".
+// Everything after the last "\", "/" or ":".
 std::string FileNameOf(std::string_view path);
+// The file name without its last extension ("block.7z" gives "block").
+std::string BaseNameWithoutExtension(std::string_view path);
 // The text with one "\" added unless it is empty or already ends with one.
 std::string WithTrailingBackslash(std::string_view folder);
 // The text without its trailing backslashes.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/ansi_text.h"
-#include "engine/base/file_paths.h"
+#include "engine/base/path_text.h"
 #include "engine/base/text_rules.h"
 #include "engine/media/extract_progress.h"
 #include "engine/vars/variables.h"
@@ -60,7 +60,7 @@ bool TExtractMedia::KeepCopyOfArchive() {
     const std::string folder = WithTrailingBackslash(variable);
     files.ForceFolders(folder);
     if (IsTrueText(GetVariable(kCompressCacheVariable))) files.CompressFolder(folder);
-    const std::string copy = folder + FileNamePart(inputs_.archivePath);
+    const std::string copy = folder + FileNameOf(inputs_.archivePath);
     if (EqualsIgnoreCase(copy, inputs_.archivePath)) return true;
     // The copy is a convenience for later runs; the block itself does not depend on it.
     files.CopyTo(inputs_.archivePath, copy);
@@ -80,9 +80,9 @@ bool TExtractMedia::Relocate() {
          row += kRelocationRowSize) {
         if (!EqualsIgnoreCase(table[row], block)) continue;
         const std::string& pathInBlock = table[row + 1];
-        const std::string target = cacheFolder + table[row + 2] + FileNamePart(pathInBlock);
+        const std::string target = cacheFolder + table[row + 2] + FileNameOf(pathInBlock);
         const std::string source = blockStaging + pathInBlock;
-        files.ForceFolders(FolderPart(target));
+        files.ForceFolders(FolderOf(target));
         if (!files.FileExists(source)) {
             // Named by an earlier row too: take it back from there before the target is
             // cleared, which may be that very file.

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "engine/base/file_paths.h"
+#include "engine/base/path_text.h"
 #include "engine/dialogs/progress_protocol.h"
 #include "engine/script/engine_messages.h"
 
@@ -24,7 +24,7 @@ int ExtractPercent(std::uint64_t done, std::uint64_t total) {
 }
 
 std::string ExtractProgressText(std::string_view path, int percent) {
-    return FileNamePart(path) + ", " + std::to_string(percent) +
+    return FileNameOf(path) + ", " + std::to_string(percent) +
            Messages().Get(EngineMessages::kPercentComplete);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/media/win32_archive_binding.h"
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/win32_clock.h"
+#include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_drive_types.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
@@ -153,8 +154,8 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     Win32DriveTypes drives;
     TraceLog& trace = trace_ ? *trace_ : untraced;
     EngineRunPhases phases(files_, boxes, drives, trace, Globals());
-    RunEnvironment environment{Globals(), trace,
-                               {files_, clock, messages, boxes}};
+    Win32CodePage codePage;
+    RunEnvironment environment{Globals(), trace, {files_, clock, messages, boxes, &codePage}};
     environment.phases = &phases;
     Win32Wow64 wow64;
     Wow64Views wow64Views(wow64);

@@ -21,6 +21,8 @@ public:
     bool CopyTo(const std::string& from, const std::string& to) override;
     bool SetNormalAttributes(const std::string& path) override;
     std::vector<DirectoryEntry> ListFolder(const std::string& folder) override;
+    std::string ShortPathName(const std::string& path) override;
+    std::optional<std::string> ReportedName(const std::string& path) override;
 };
 
 }  // namespace kel

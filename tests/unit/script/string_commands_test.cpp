@@ -105,6 +105,38 @@ TEST(ParseStringParts, LongTextIsCutWithoutQuadraticWork) {
     EXPECT_EQ(parts.second, std::string(4'000'000, 'B'));
 }
 
+// Values of 100 MiB through the commands as a script runs them: every result is whole and right.
+// Parameters that insert such a value by reference are another matter: the store's substitution
+// bound (64 MiB) leaves the reference as written, so those use 50 MiB.
+TEST_F(CommandsTest, HundredMebibyteValues) {
+    constexpr std::size_t kSize = std::size_t{100} << 20;
+    std::string pairs;
+    pairs.reserve(kSize);
+    while (pairs.size() < kSize) pairs += "ab";
+    Inject("PAIRS", pairs);
+    Inject("SAME", std::string(kSize, 'a'));
+    Inject("HALF", std::string(kSize / 2, 'a'));
+    Inject("NAME", std::string(kSize, 'x') + ".txt");
+    Inject("NEAR", std::string(1000, 'a') + "b");
+    Run({Replace("PAIRS", "AB", "c", "TRUE", "TRUE"),
+         // A pattern that almost matches at every position, the worst case of a plain search.
+         Replace("SAME", "$NEAR$", "-", "FALSE", "TRUE"),
+         {"Parse String", {"$HALF$", "$NEAR$", "Q1", "Q2", "1", "TRUE", "TRUE"}},
+         {"Parse String", {"$HALF$", "1000", "R1", "R2", "3", "FALSE", "FALSE"}},
+         ConvertCase("SAME", "TRUE"),
+         Extract("NAME", "2"),
+         Math("$R1$", "1", "0", "SUM")});
+    EXPECT_EQ(GetVariable("PAIRS"), std::string(kSize / 2, 'c'));
+    EXPECT_EQ(GetVariable("SAME"), std::string(kSize, 'A'));
+    EXPECT_EQ(GetVariable("Q1"), "");
+    EXPECT_EQ(GetVariable("Q2").size(), kSize / 2);
+    EXPECT_EQ(GetVariable("R1").size(), kSize / 2 - 1000);
+    EXPECT_EQ(GetVariable("R2"), std::string(1000, 'a'));
+    EXPECT_EQ(GetVariable("NAME"), "txt");
+    EXPECT_EQ(GetVariable("SUM"), "");  // 50 MiB of letters are no number
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 struct ReplaceCase {
     const char* label;
     std::string value, find, replacement, ignoreCase, all;

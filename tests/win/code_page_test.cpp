@@ -13,7 +13,7 @@ namespace {
 TEST(Win32CodePage, EveryByteMapsAsTheSystemMapsIt) {
     Win32CodePage codePage;
     const CodePageCase& rules = codePage.CaseRules();
-    for (int b = 1; b < 256; ++b) {
+    for (int b = 0; b < 256; ++b) {
         if (IsDBCSLeadByte(static_cast<BYTE>(b))) continue;  // no character on its own
         const std::string byte(1, static_cast<char>(b));
         std::string upper = byte;
@@ -28,7 +28,7 @@ TEST(Win32CodePage, EveryByteMapsAsTheSystemMapsIt) {
 TEST(Win32CodePage, WesternTextMapsAsTheSystemMapsIt) {
     Win32CodePage codePage;
     std::string all;
-    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     // The test prefix runs in the Western code page; these letters are facts of that one only.
     ASSERT_EQ(GetACP(), 1252u);
     std::string upper = all;

@@ -43,6 +43,16 @@ public:
     virtual bool ReplaceFileContent(const std::string& path, std::string_view data) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
     virtual bool CopyTo(const std::string& from, const std::string& to) = 0;  // overwrites
+    // Moves a file, also to another volume; fails when `to` exists.
+    virtual bool MoveTo(const std::string& from, const std::string& to) = 0;
+    // Moves a file with both paths read in `codePage` (a Windows code page number) instead of the
+    // system's: names the system code page cannot carry still find their file. A file at `to`
+    // is replaced, read-only or not.
+    virtual bool MoveToInCodePage(const std::string& from, const std::string& to,
+                                  unsigned codePage) = 0;
+    // Marks a folder compressed, so that the files made in it later are; false when the volume
+    // cannot compress.
+    virtual bool CompressFolder(const std::string& path) = 0;
     virtual bool SetNormalAttributes(const std::string& path) = 0;
     // Entries of a folder, without "." and "..".
     virtual std::vector<DirectoryEntry> ListFolder(const std::string& folder) = 0;

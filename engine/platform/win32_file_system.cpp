@@ -2,8 +2,10 @@
 #include "engine/platform/win32_file_system.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include "engine/platform/unique_handle.h"
+#include "engine/platform/win32_text.h"
 
 namespace kel {
 namespace {
@@ -126,6 +128,32 @@ bool Win32FileSystem::RemoveFile(const std::string& path) { return ::DeleteFileA
 
 bool Win32FileSystem::CopyTo(const std::string& from, const std::string& to) {
     return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool Win32FileSystem::MoveTo(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+bool Win32FileSystem::MoveToInCodePage(const std::string& from, const std::string& to,
+                                       unsigned codePage) {
+    const std::optional<std::wstring> wideFrom = CodePageToWide(from, codePage);
+    const std::optional<std::wstring> wideTo = CodePageToWide(to, codePage);
+    if (!wideFrom || !wideTo) return false;
+    // Windows refuses to replace a read-only file; Wine would not, so clear it either way.
+    SetFileAttributesW(wideTo->c_str(), FILE_ATTRIBUTE_NORMAL);
+    return MoveFileExW(wideFrom->c_str(), wideTo->c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+bool Win32FileSystem::CompressFolder(const std::string& path) {
+    UniqueFile folder(CreateFileA(WithoutTrailingSeparator(path).c_str(),
+                                  GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder) return false;
+    USHORT format = COMPRESSION_FORMAT_DEFAULT;
+    DWORD returned = 0;
+    return DeviceIoControl(folder.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr,
+                           0, &returned, nullptr) != 0;
 }
 
 bool Win32FileSystem::SetNormalAttributes(const std::string& path) {

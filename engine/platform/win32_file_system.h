@@ -19,6 +19,10 @@ public:
     bool ReplaceFileContent(const std::string& path, std::string_view data) override;
     bool RemoveFile(const std::string& path) override;
     bool CopyTo(const std::string& from, const std::string& to) override;
+    bool MoveTo(const std::string& from, const std::string& to) override;
+    bool MoveToInCodePage(const std::string& from, const std::string& to,
+                          unsigned codePage) override;
+    bool CompressFolder(const std::string& path) override;
     bool SetNormalAttributes(const std::string& path) override;
     std::vector<DirectoryEntry> ListFolder(const std::string& folder) override;
     std::string ShortPathName(const std::string& path) override;

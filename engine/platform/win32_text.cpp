@@ -14,6 +14,20 @@ std::wstring AnsiToWide(std::string_view text) {
     return result;
 }
 
+std::optional<std::wstring> CodePageToWide(std::string_view text, unsigned codePage) {
+    if (text.empty()) return std::wstring();
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), length,
+                                         nullptr, 0);
+    if (size <= 0) return std::nullopt;
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), length, result.data(),
+                            size) != size) {
+        return std::nullopt;
+    }
+    return result;
+}
+
 std::string WideToAnsi(std::wstring_view text) {
     if (text.empty()) return {};
     const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),

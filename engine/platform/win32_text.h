@@ -1,6 +1,7 @@
 // Conversions between the engine's 8-bit texts (system ANSI code page) and UTF-16.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,8 @@ namespace kel {
 
 std::wstring AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::wstring_view text);
+// A text in the given Windows code page as UTF-16; nothing when the code page is unknown or the
+// bytes are not valid in it.
+std::optional<std::wstring> CodePageToWide(std::string_view text, unsigned codePage);
 
 }  // namespace kel

@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dialogs/worker_wait.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/code_page.h"
 #include "engine/platform/file_system.h"
 #include "engine/platform/message_boxes.h"
 #include "engine/platform/message_pump.h"
+#include "engine/platform/thread_waker.h"
 #include "engine/script/run_seams.h"
 #include "engine/script/script_model.h"
 #include "engine/script/text_file.h"
@@ -32,6 +34,8 @@ struct InterpreterPorts {
     Clock& clock;
     MessagePump& messages;
     MessageBoxes& boxes;
+    // Wakes the main thread from a worker while it waits in a blocking message step; never null.
+    ThreadWaker* waker = &NoWaker();
     // The system's letter-case rules; none: the ASCII rules.
     CodePage* codePage = nullptr;
 };
@@ -43,6 +47,7 @@ struct RunSeams {
     DialogSeam& dialogs;
     PluginSeam& plugins;
     PlatformViews& views;
+    WorkerWatchdogs& watchdogs;
 };
 
 // How a "Display Dialog" was left; inside a wizard loop it steers the navigation.

@@ -159,7 +159,8 @@ RunSeams ResolveSeams(const RunEnvironment& environment) {
             environment.localizer ? *environment.localizer : DefaultLocalizer(),
             environment.dialogs ? *environment.dialogs : DefaultDialogs(),
             environment.plugins ? *environment.plugins : DefaultPlugins(),
-            environment.views ? *environment.views : DefaultViews()};
+            environment.views ? *environment.views : DefaultViews(),
+            environment.watchdogs ? *environment.watchdogs : NoWatchdogs()};
 }
 
 ScriptInterpreter::ScriptInterpreter(const ScriptModel& script, const std::string& databasePath,

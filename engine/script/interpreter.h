@@ -74,6 +74,7 @@ struct RunEnvironment {
     DialogSeam* dialogs = nullptr;
     PluginSeam* plugins = nullptr;
     PlatformViews* views = nullptr;
+    WorkerWatchdogs* watchdogs = nullptr;
 };
 
 struct RunResult {

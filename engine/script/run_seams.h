@@ -11,6 +11,7 @@
 //                 of dialogs and of the notification-area icon
 //   PluginSeam    statements that name an installed plug-in
 //   PlatformViews file-system redirection and registry view for 64-bit platform modes
+// The main window's watchdogs over workers join the same way (WorkerWatchdogs, worker_wait.h).
 //
 // Portable core.
 #pragma once
@@ -98,8 +99,10 @@ class DialogSeam {
                                  int /*minimum*/, int /*maximum*/, std::int64_t /*position*/) {
         return false;
     }
-    // The taskbar's attention state; `error` colours it as a failure.
+    // The taskbar's attention state while a message box is shown; `error` colours it as a
+    // failure. EndTaskbarAttention puts back the state from before.
     virtual void SetTaskbarAttention(bool /*error*/) {}
+    virtual void EndTaskbarAttention() {}
     // Exit procedure: frees the preloaded dialogs, then hides the notification-area icon.
     virtual void ReleaseDialogs() {}
     virtual void HideTrayIcon() {}

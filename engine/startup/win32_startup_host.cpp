@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/media/archive_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/win32_clock.h"
@@ -14,6 +15,7 @@
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
 #include "engine/platform/win32_text.h"
+#include "engine/platform/win32_thread_waker.h"
 #include "engine/platform/win32_wow64.h"
 #include "engine/script/engine_messages.h"
 #include "engine/script/engine_run_phases.h"
@@ -154,8 +156,13 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     Win32DriveTypes drives;
     TraceLog& trace = trace_ ? *trace_ : untraced;
     EngineRunPhases phases(files_, boxes, drives, trace, Globals());
+    Win32ThreadWaker waker;
     Win32CodePage codePage;
-    RunEnvironment environment{Globals(), trace, {files_, clock, messages, boxes, &codePage}};
+    RunEnvironment environment{Globals(), trace,
+                               {files_, clock, messages, boxes, &waker, &codePage}};
+    CommandTable commands = BuiltInCommands();
+    RegisterArchiveCommands(commands, Win32ArchivePorts());
+    environment.commands = &commands;
     environment.phases = &phases;
     Win32Wow64 wow64;
     Wow64Views wow64Views(wow64);

@@ -173,6 +173,18 @@ bool SetupRun::WineAvailable() {
     return prefix && *prefix && std::getenv("DISPLAY");
 }
 
+std::vector<std::string> TextFileLines(const fs::path& file) {
+    const std::string text = ReadBytes(file);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
 ScriptModel MakeScript(const std::vector<std::pair<std::string, std::vector<std::string>>>& statements) {
     ScriptModel model;
     int n = 0;

@@ -63,6 +63,9 @@ private:
     fs::path BoxLogPath() const { return work / "boxes.txt"; }
 };
 
+// The lines of a text file the setup wrote (CR LF line ends); none when it is missing.
+std::vector<std::string> TextFileLines(const fs::path& file);
+
 // A script of these statements (command, parameters), with every header value filled.
 ScriptModel MakeScript(const std::vector<std::pair<std::string, std::vector<std::string>>>& statements);
 

@@ -88,6 +88,56 @@ TEST_F(Win32FileSystemTest, WholeFileReadWriteAppendCopy) {
     EXPECT_TRUE(files.RemoveFile(path));
 }
 
+TEST_F(Win32FileSystemTest, MoveToMovesAFileButNeverOverAnother) {
+    ASSERT_TRUE(files.WriteFile(root + "from.txt", "moved"));
+    ASSERT_TRUE(files.WriteFile(root + "taken.txt", "kept"));
+    EXPECT_FALSE(files.MoveTo(root + "from.txt", root + "taken.txt"));
+    EXPECT_EQ(files.ReadFile(root + "taken.txt"), "kept");
+    ASSERT_TRUE(files.MoveTo(root + "from.txt", root + "a\\b\\to.txt"));
+    EXPECT_FALSE(files.FileExists(root + "from.txt"));
+    EXPECT_EQ(files.ReadFile(root + "a\\b\\to.txt"), "moved");
+    EXPECT_FALSE(files.MoveTo(root + "absent.txt", root + "x.txt"));
+}
+
+// A name in code page 1251 that the test's system code page (1252) has no letter for: only the
+// code-page move finds the file, and it replaces a read-only file at the target.
+TEST_F(Win32FileSystemTest, MoveToInCodePageReachesNamesBeyondTheSystemCodePage) {
+    const std::wstring wideRoot = AnsiToWide(root);
+    const std::wstring source = wideRoot + L"\x0416.txt";  // Cyrillic capital Zhe
+    const std::wstring target = wideRoot + L"a\\\x0416.txt";
+    {
+        HANDLE file = CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, "zhe", 3, &written, nullptr);
+        CloseHandle(file);
+        HANDLE old = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_READONLY, nullptr);
+        ASSERT_NE(old, INVALID_HANDLE_VALUE);
+        CloseHandle(old);
+    }
+    const std::string name1251 = "\xC6.txt";  // Zhe in code page 1251
+    EXPECT_FALSE(files.MoveTo(root + name1251, root + "a\\" + name1251));
+    ASSERT_TRUE(files.MoveToInCodePage(root + name1251, root + "a\\" + name1251, 1251));
+    EXPECT_EQ(GetFileAttributesW(source.c_str()), INVALID_FILE_ATTRIBUTES);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 3u);
+    EXPECT_FALSE(files.MoveToInCodePage(root + "absent.txt", root + "b.txt", 1251));
+    // A code page the system does not know moves nothing.
+    EXPECT_FALSE(files.MoveToInCodePage(root + "a\\" + name1251, root + "c.txt", 65500));
+    DeleteFileW(target.c_str());
+}
+
+// Whether a volume compresses is the volume's business; the call must tell the truth about it.
+TEST_F(Win32FileSystemTest, CompressFolderReportsWhatHappened) {
+    EXPECT_FALSE(files.CompressFolder(root + "absent"));
+    const bool compressed = files.CompressFolder(root + "a");
+    const DWORD attributes = GetFileAttributesA((root + "a").c_str());
+    EXPECT_EQ(compressed, (attributes & FILE_ATTRIBUTE_COMPRESSED) != 0);
+}
+
 TEST_F(Win32FileSystemTest, ListFolderAndRemoveFolder) {
     files.WriteFile(root + "a\\one.txt", "1");
     auto entries = files.ListFolder(root + "a\\");

@@ -180,6 +180,7 @@ class RecordingDialogs : public DialogSeam {
     void SetTaskbarAttention(bool error) override {
         events.push_back(error ? "attention" : "calm");
     }
+    void EndTaskbarAttention() override { events.push_back("end attention"); }
     void ReleaseDialogs() override { events.push_back("release"); }
     void HideTrayIcon() override { events.push_back("tray"); }
 };

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/base/ansi_text.h"
 #include "engine/platform/file_system.h"
@@ -18,6 +19,11 @@ public:
     std::set<std::string> folders;             // key: folded path without trailing "\"
     std::set<std::string> readOnlyFolders;     // creating inside fails
     std::set<std::string> lockedFiles;         // key: folded path; reading and writing fail
+    // Source paths (folded) that MoveTo cannot move but MoveToInCodePage can: names beyond the
+    // system code page.
+    std::set<std::string> beyondCodePage;
+    std::set<std::string> compressedFolders;   // key: folded path
+    std::vector<unsigned> moveCodePages;       // the code page of every MoveToInCodePage
     std::map<std::string, std::string> names;  // key: folded path; the name as first made
     std::map<std::string, std::string> shortNames;  // key: folded path; what ShortPathName gives
 
@@ -106,6 +112,21 @@ public:
         auto* data = Find(from);
         return data && WriteFile(to, std::string(*data));
     }
+    bool MoveTo(const std::string& from, const std::string& to) override {
+        if (beyondCodePage.count(Key(from)) || FileExists(to) || FolderExists(to)) return false;
+        return MoveFile(from, to);
+    }
+    bool MoveToInCodePage(const std::string& from, const std::string& to,
+                          unsigned codePage) override {
+        moveCodePages.push_back(codePage);
+        if (FolderExists(to)) return false;
+        return MoveFile(from, to);
+    }
+    bool CompressFolder(const std::string& path) override {
+        if (!FolderExists(path)) return false;
+        compressedFolders.insert(Key(path));
+        return true;
+    }
     bool SetNormalAttributes(const std::string& path) override { return FileExists(path); }
     std::vector<DirectoryEntry> ListFolder(const std::string& folder) override {
         std::vector<DirectoryEntry> entries;
@@ -139,6 +160,20 @@ private:
         const std::string trimmed = Trimmed(path);
         const std::size_t slash = trimmed.find_last_of('\\');
         names.emplace(Key(trimmed), slash == std::string::npos ? trimmed : trimmed.substr(slash + 1));
+    }
+    bool MoveFile(const std::string& from, const std::string& to) {
+        auto source = files.find(Key(from));
+        if (source == files.end() || lockedFiles.count(Key(from)) ||
+            !folders.count(Parent(Key(to)))) {
+            return false;
+        }
+        std::string data = std::move(source->second);
+        files.erase(source);
+        names.erase(Key(from));
+        files[Key(to)] = std::move(data);
+        names.erase(Key(to));
+        Name(to);
+        return true;
     }
 };
 

@@ -1,0 +1,60 @@
+// The interpreter's wait for a worker, shared by every command that runs one (archive
+// extraction, and later program runs, plug-ins, downloads): WorkerActive on, start the worker,
+// turn WaitStep until the worker has finished, answer a cancel by asking the worker to stop and
+// arming the worker kind's watchdog, then disarm it, join the thread and turn WorkerActive off.
+// What a cancel means to the statement (the "Setup cancelled" box and the rest) is the
+// statement's own business afterwards. Portable core.
+//
+// The watchdogs are timers of the engine's main window, one per worker kind; WorkerWatchdogs is
+// the seam through which the wait arms and disarms them, with defaults that do nothing until the
+// main window provides them. Workers are never killed: a stop request is honoured by the worker
+// at its next check, and the wait always joins the thread.
+#pragma once
+
+#include <string_view>
+
+#include "engine/dialogs/worker_thread.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/message_pump.h"
+
+namespace kel {
+
+enum class WorkerKind {
+    kGrabMedia,
+    kExtractMedia,
+    kCopyMedia,
+    kDirectExtractMedia,
+    kFindAllFiles,
+    kScriptThread,
+    kRunApp,
+    kRunAs,
+};
+
+// Heartbeat kinds publish progress regularly; their watchdog compares the heartbeat ticks.
+bool IsHeartbeatKind(WorkerKind kind);
+
+class WorkerWatchdogs {
+  public:
+    virtual ~WorkerWatchdogs() = default;
+    virtual void Start(WorkerKind) {}
+    virtual void Stop(WorkerKind) {}
+};
+
+WorkerWatchdogs& NoWatchdogs();
+
+struct WorkerWaitSettings {
+    MessagePump& pump;
+    Clock& clock;
+    WorkerWatchdogs& watchdogs;
+    bool silent = false;
+    // Publish (PROGRESSTEXT, 0, 100, PROGRESS) before every step, for workers that report
+    // nothing of their own.
+    bool publishScriptProgress = false;
+};
+
+// Runs `body` on `worker` and waits for its end as described above. Returns whether a cancel
+// was requested at any turn of the wait.
+bool RunAndWait(WorkerThread& worker, WorkerKind kind, WorkerThread::Body body,
+                const WorkerWaitSettings& settings);
+
+}  // namespace kel

@@ -3,6 +3,7 @@
 #include "engine/script/string_commands.h"
 
 #include "engine/base/ansi_text.h"
+#include "engine/base/file_paths.h"
 #include "engine/base/text_rules.h"
 #include "engine/base/text_search.h"
 #include "engine/script/command_table.h"
@@ -88,12 +89,6 @@ std::string_view DrivePart(std::string_view path) {
     if (serverEnd == std::string_view::npos) return path;
     const std::size_t shareEnd = path.find('\\', serverEnd + 1);
     return path.substr(0, shareEnd);
-}
-
-std::string WithTrailingBackslash(std::string_view text) {
-    std::string result(text);
-    if (!result.empty() && result.back() != '\\') result += '\\';
-    return result;
 }
 
 std::string FolderOf(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }

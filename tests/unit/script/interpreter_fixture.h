@@ -257,7 +257,8 @@ class InterpreterTest : public ::testing::Test {
     }
 
     RunResult Run(const ScriptModel& script, const StatementCallback& callback = {}) {
-        RunEnvironment environment{globals, trace, {files, clock, pump, boxes, codePage}};
+        RunEnvironment environment{globals, trace, {files, clock, pump, boxes}};
+        environment.ports.codePage = codePage;
         environment.commands = &commands;
         environment.views = views;
         environment.phases = &phases;

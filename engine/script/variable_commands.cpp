@@ -5,6 +5,7 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/text_rules.h"
+#include "engine/dialogs/progress_protocol.h"
 #include "engine/script/command_table.h"
 #include "engine/script/validation.h"
 #include "engine/vars/expression_evaluator.h"
@@ -14,7 +15,6 @@ namespace kel {
 namespace {
 
 constexpr std::string_view kAbort = "ABORT";
-constexpr std::string_view kIsCancelled = "QORV_IsCancelled";
 constexpr std::string_view kProgress = "PROGRESS";
 constexpr std::string_view kProgressText = "PROGRESSTEXT";
 constexpr int kProgressMinimum = 0;
@@ -44,7 +44,8 @@ void SetVariableCommand(CommandContext& context) {
 
     context.SetResult(name, value);
     if (remember && !name.empty()) RememberVariable(name);
-    if (EqualsIgnoreCase(name, kAbort)) SetVariable(kIsCancelled, value, kSetVariableTrickleReason);
+    if (EqualsIgnoreCase(name, kAbort))
+        SetVariable(progress_var::kIsCancelled, value, kSetVariableTrickleReason);
     if (EqualsIgnoreCase(name, kProgress) || EqualsIgnoreCase(name, kProgressText)) {
         // The position is read even when no dialog shows it: a PROGRESS that is no integer is
         // the script's error either way.

@@ -32,9 +32,9 @@ struct MathematicsGenerator {
 };
 MathematicsGenerator& MathematicsRandom();
 
-// One "Mathematics" operation on the texts as the command reads them (a and b expanded,
-// `text` the expanded parameter 1 for code 11). Signed 64-bit arithmetic that wraps on overflow
-// (the quotient of the smallest value by -1 is that value again).
+// One "Mathematics" operation on the texts as the command reads them (a and b expanded; for code
+// 11, `a` is the text whose first character counts). Signed 64-bit arithmetic that wraps on
+// overflow (the quotient of the smallest value by -1 is that value again).
 // Empty when an operand is not an integer, on division or remainder by zero (code 15 with A = 0
 // still moves the generator on) and for an empty text with code 11.
 // What the command leaves open:

@@ -56,6 +56,13 @@ public:
     virtual bool SetNormalAttributes(const std::string& path) = 0;
     // Entries of a folder, without "." and "..".
     virtual std::vector<DirectoryEntry> ListFolder(const std::string& folder) = 0;
+    // The system's short (8.3) form of an existing file or folder path; empty when the path does
+    // not exist or has no short form.
+    virtual std::string ShortPathName(const std::string& path) = 0;
+    // The name that the file system reports for the last component of an existing file or folder
+    // (its stored letter case and long form), without the folders before it. Nothing for a path
+    // that cannot be found, a root, and a last component holding a wildcard ("*", "?").
+    virtual std::optional<std::string> ReportedName(const std::string& path) = 0;
 };
 
 }  // namespace kel

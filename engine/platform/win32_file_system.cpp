@@ -174,4 +174,28 @@ std::vector<DirectoryEntry> Win32FileSystem::ListFolder(const std::string& folde
     return entries;
 }
 
+std::string Win32FileSystem::ShortPathName(const std::string& path) {
+    // The needed size can change between the calls when the path is renamed meanwhile: ask again.
+    std::string result(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetShortPathNameA(path.c_str(), result.data(), static_cast<DWORD>(result.size()));
+        if (length == 0) return {};
+        if (length < result.size()) {
+            result.resize(length);
+            return result;
+        }
+        result.resize(length);
+    }
+}
+
+std::optional<std::string> Win32FileSystem::ReportedName(const std::string& path) {
+    // FindFirstFile would take a wildcard as a pattern and report whatever matches it.
+    if (path.empty() || path.find_first_of("*?") != std::string::npos) return std::nullopt;
+    WIN32_FIND_DATAA data;
+    UniqueFind find(FindFirstFileA(path.c_str(), &data));
+    if (!find) return std::nullopt;
+    return std::string(data.cFileName);
+}
+
 }  // namespace kel

@@ -25,6 +25,8 @@ public:
     bool CompressFolder(const std::string& path) override;
     bool SetNormalAttributes(const std::string& path) override;
     std::vector<DirectoryEntry> ListFolder(const std::string& folder) override;
+    std::string ShortPathName(const std::string& path) override;
+    std::optional<std::string> ReportedName(const std::string& path) override;
 };
 
 }  // namespace kel

@@ -34,8 +34,17 @@ std::string CommandContext::ActionReason() const {
     return reason;
 }
 
+const CodePageCase& CommandContext::CaseRules() const {
+    CodePage* codePage = run_.ports.codePage;
+    return codePage ? codePage->CaseRules() : CodePageCase::Ascii();
+}
+
 void CommandContext::SetResult(std::string_view variable, std::string_view value) const {
     SetResultVariable(variable, value, ActionReason());
+}
+
+void CommandContext::CreateResult(std::string_view variable) const {
+    if (!VariableExists(variable)) SetVariable(UpperCase(variable), "", ActionReason());
 }
 
 void SetResultVariable(std::string_view variable, std::string_view value, std::string_view reason) {

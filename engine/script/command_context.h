@@ -12,6 +12,7 @@
 
 #include "engine/dialogs/worker_wait.h"
 #include "engine/platform/clock.h"
+#include "engine/platform/code_page.h"
 #include "engine/platform/file_system.h"
 #include "engine/platform/message_boxes.h"
 #include "engine/platform/message_pump.h"
@@ -35,6 +36,8 @@ struct InterpreterPorts {
     MessageBoxes& boxes;
     // Wakes the main thread from a worker while it waits in a blocking message step; never null.
     ThreadWaker* waker = &NoWaker();
+    // The system's letter-case rules; none: the ASCII rules.
+    CodePage* codePage = nullptr;
 };
 
 // The subsystems joined to a run (run_seams.h), each always present.
@@ -94,6 +97,12 @@ class CommandContext {
     // The result-variable rule: a missing variable is first created upper-cased and empty, then
     // the value is written; both with ActionReason().
     void SetResult(std::string_view variable, std::string_view value) const;
+    // The first half of that rule alone, for commands that create their result variables before
+    // they compute.
+    void CreateResult(std::string_view variable) const;
+
+    // The letter-case rules of the system's ANSI code page.
+    const CodePageCase& CaseRules() const;
 
     RunState& Run() const { return run_; }
     EngineGlobals& Globals() const { return run_.globals; }

@@ -1,6 +1,7 @@
 // The dispatch table and the list of built-in command families (see command_table.h).
 #include "engine/script/command_table.h"
 
+#include "engine/script/convert_path_command.h"
 #include "engine/script/immediate_commands.h"
 #include "engine/script/string_commands.h"
 #include "engine/script/temporary_file_command.h"
@@ -24,6 +25,7 @@ const CommandTable& BuiltInCommands() {
         RegisterVariableCommands(built);
         RegisterStringCommands(built);
         RegisterTemporaryFileCommand(built);
+        RegisterConvertPathCommand(built);
         return built;
     }();
     return table;

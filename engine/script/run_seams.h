@@ -94,6 +94,13 @@ class DialogSeam {
     virtual WindowHandle CurrentWindowHandle() { return 0; }
     virtual void PublishProgress(const std::string& /*text*/, int /*minimum*/, int /*maximum*/,
                                  int /*position*/) {}
+    // Brings the open dialog's progress controls up to date at once (main thread; nothing when
+    // silent or no dialog is shown). With `reportCancel` the user's cancel request is passed on to
+    // the workers. Returns that request.
+    virtual bool RefreshProgress(const std::string& /*text*/, bool /*reportCancel*/,
+                                 int /*minimum*/, int /*maximum*/, std::int64_t /*position*/) {
+        return false;
+    }
     // The taskbar's attention state while a message box is shown; `error` colours it as a
     // failure. EndTaskbarAttention puts back the state from before.
     virtual void SetTaskbarAttention(bool /*error*/) {}

@@ -3,7 +3,9 @@
 #include "engine/script/string_commands.h"
 
 #include "engine/base/ansi_text.h"
+#include "engine/base/path_text.h"
 #include "engine/base/text_rules.h"
+#include "engine/base/text_search.h"
 #include "engine/script/command_table.h"
 #include "engine/vars/variables.h"
 
@@ -11,7 +13,6 @@ namespace kel {
 namespace {
 
 constexpr std::string_view kBackslashPair = "\\\\";
-constexpr std::string_view kBackslash = "\\";
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -27,29 +28,41 @@ ParsedParts Split(std::string_view source, std::size_t at, std::size_t skip) {
     return {std::string(source.substr(0, at)), std::string(source.substr(at + skip))};
 }
 
-ParsedParts Cut(std::string_view source, std::string_view delimiter, int mode, bool ignoreCase) {
+// Where `delimiter` occurs first (mode 0) or last (mode 1); npos when it does not or is empty.
+std::size_t FindDelimiter(std::string_view source, std::string_view delimiter, bool last,
+                          bool ignoreCase, const CodePageCase& rules) {
+    if (delimiter.empty()) return std::string_view::npos;
+    if (!ignoreCase) {
+        const TextSearch search(delimiter);
+        return last ? search.Last(source) : search.First(source);
+    }
+    const std::string lowered = CodePageLower(source, rules);
+    const TextSearch search(CodePageLower(delimiter, rules));
+    return last ? search.Last(lowered) : search.First(lowered);
+}
+
+ParsedParts Cut(std::string_view source, std::string_view delimiter, int mode, bool ignoreCase,
+                const CodePageCase& rules) {
     const std::size_t length = source.size();
     switch (mode) {
         case 0:
         case 1: {
-            const std::string s = ignoreCase ? LowerCase(source) : std::string(source);
-            const std::string d = ignoreCase ? LowerCase(delimiter) : std::string(delimiter);
-            const std::size_t at =
-                d.empty() ? std::string::npos : (mode == 0 ? s.find(d) : s.rfind(d));
-            if (at == std::string::npos)
+            const std::size_t at = FindDelimiter(source, delimiter, mode == 1, ignoreCase, rules);
+            if (at == std::string_view::npos)
                 return mode == 0 ? ParsedParts{std::string(source), ""}
                                  : ParsedParts{"", std::string(source)};
-            return Split(source, at, d.size());
+            return Split(source, at, delimiter.size());
         }
         case 2: {
             const auto count = ParseInt32(delimiter);
             if (!count || *count < 1) return {"", std::string(source)};
-            return Split(source, std::min<std::size_t>(*count, length), 0);
+            return Split(source, std::min<std::size_t>(static_cast<std::size_t>(*count), length),
+                         0);
         }
         case 3: {
             const auto count = ParseInt32(delimiter);
             if (!count || *count < 0 || static_cast<std::size_t>(*count) >= length) return {};
-            return Split(source, length - *count, 0);
+            return Split(source, length - static_cast<std::size_t>(*count), 0);
         }
         default:
             return {};
@@ -78,13 +91,7 @@ std::string_view DrivePart(std::string_view path) {
     return path.substr(0, shareEnd);
 }
 
-std::string WithTrailingBackslash(std::string_view text) {
-    std::string result(text);
-    if (!result.empty() && result.back() != '\\') result += '\\';
-    return result;
-}
-
-std::string FolderOf(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
+std::string FolderBeforeName(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
 
 // The variable's value as the read-and-written commands see it.
 std::string ReadVariablePath(const std::string& name) { return ExpandPath(GetVariable(name)); }
@@ -94,14 +101,13 @@ std::string ReadVariablePath(const std::string& name) { return ExpandPath(GetVar
 void ParseStringCommand(CommandContext& context) {
     const std::string firstVariable = context.Raw(3);
     const std::string secondVariable = context.Raw(4);
-    for (const std::string* variable : {&firstVariable, &secondVariable})
-        if (!variable->empty() && !VariableExists(*variable))
-            SetVariable(UpperCase(*variable), "", context.ActionReason());
+    context.CreateResult(firstVariable);
+    context.CreateResult(secondVariable);
     const std::string source = context.Path(1);
     const std::string delimiter = context.Path(2);
     const int mode = IntegerOrError(context.Raw(5));
     const ParsedParts parts = ParseStringParts(source, delimiter, mode, IsTrueText(context.Raw(6)),
-                                               IsTrueText(context.Raw(7)));
+                                               IsTrueText(context.Raw(7)), context.CaseRules());
     if (!firstVariable.empty()) context.SetResult(firstVariable, parts.first);
     if (!secondVariable.empty()) context.SetResult(secondVariable, parts.second);
 }
@@ -114,14 +120,16 @@ void ReplaceStringCommand(CommandContext& context) {
     const std::string find = NewlinesToMarker(context.Expanded(2));
     const std::string replacement = NewlinesToMarker(context.Expanded(3));
     context.SetResult(variable, ReplaceText(value, find, replacement, IsTrueText(context.Raw(4)),
-                                            IsTrueText(context.Raw(5))));
+                                            IsTrueText(context.Raw(5)), context.CaseRules()));
 }
 
 // Parameters: 1 variable (variable name); 2 upper-case flag (raw).
 void ConvertCaseCommand(CommandContext& context) {
     const std::string variable = context.VariableName(1);
     const std::string value = ReadVariablePath(variable);
-    context.SetResult(variable, IsTrueText(context.Raw(2)) ? UpperCase(value) : LowerCase(value));
+    const CodePageCase& rules = context.CaseRules();
+    context.SetResult(variable, IsTrueText(context.Raw(2)) ? CodePageUpper(value, rules)
+                                                           : CodePageLower(value, rules));
 }
 
 // Parameters: 1 variable (variable name); 2 part code (raw integer).
@@ -134,8 +142,8 @@ void ExtractPathCommand(CommandContext& context) {
 }  // namespace
 
 ParsedParts ParseStringParts(std::string_view source, std::string_view delimiter, int mode,
-                             bool trim, bool ignoreCase) {
-    ParsedParts parts = Cut(source, delimiter, mode, ignoreCase);
+                             bool trim, bool ignoreCase, const CodePageCase& rules) {
+    ParsedParts parts = Cut(source, delimiter, mode, ignoreCase, rules);
     if (trim) {
         parts.first = Trim(parts.first);
         parts.second = Trim(parts.second);
@@ -144,14 +152,23 @@ ParsedParts ParseStringParts(std::string_view source, std::string_view delimiter
 }
 
 std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement,
-                        bool ignoreCase, bool all) {
+                        bool ignoreCase, bool all, const CodePageCase& rules) {
     if (find.empty()) return std::string(text);
-    if (all) return ReplaceAll(text, find, replacement, ignoreCase);
-    const std::size_t at = ignoreCase ? FindIgnoreCase(text, find) : text.find(find);
-    if (at == std::string_view::npos) return std::string(text);
+    // Lower-casing keeps every byte in its place, so positions found in the copy hold in `text`.
+    const std::string lowered = ignoreCase ? CodePageLower(text, rules) : std::string();
+    const std::string_view haystack = ignoreCase ? std::string_view(lowered) : text;
+    const TextSearch search(ignoreCase ? CodePageLower(find, rules) : std::string(find));
+
     std::string result;
-    result.reserve(text.size() - find.size() + replacement.size());
-    result.append(text.substr(0, at)).append(replacement).append(text.substr(at + find.size()));
+    std::size_t done = 0;
+    for (std::size_t hit = search.First(haystack); hit != std::string_view::npos;
+         hit = all ? search.First(haystack, done) : std::string_view::npos) {
+        if (result.empty()) result.reserve(text.size());
+        result.append(text.substr(done, hit - done)).append(replacement);
+        done = hit + find.size();
+    }
+    if (done == 0) return std::string(text);
+    result.append(text.substr(done));
     return result;
 }
 
@@ -171,21 +188,21 @@ std::string ExtractPathPart(std::string_view path, int code) {
                                                  : std::string(path.substr(dot + 1));
         }
         case 3:
-            return FolderOf(path);
+            return FolderBeforeName(path);
         case 4: {
             // The folder above; a folder at the root of a drive or share has none above it and
             // stays itself.
-            const std::string folder = FolderOf(path);
+            const std::string folder = FolderBeforeName(path);
             const std::string drive = WithTrailingBackslash(DrivePart(path));
             if (folder.empty() || folder == drive) return folder;
             std::string_view inner(folder);
             if (inner.back() == '\\') inner.remove_suffix(1);
-            return WithTrailingBackslash(FolderOf(inner));
+            return WithTrailingBackslash(FolderBeforeName(inner));
         }
         case 5:
             return WithTrailingBackslash(DrivePart(path));
         case 6:
-            return ReplaceAll(path, kBackslashPair, kBackslash);
+            return CollapseBackslashPairs(path);
         default:
             return std::string(path);
     }

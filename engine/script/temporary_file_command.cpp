@@ -33,8 +33,14 @@ std::string CreateTemporaryFile(FileSystem& files, std::string folder, std::uint
         char digits[8];
         std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(number));
         const std::string path = folder + kTemporaryFilePrefix + digits + kTemporaryFileExtension;
-        if (files.FileExists(path) || files.FolderExists(path)) continue;
-        return files.AppendFile(path, "") ? path : std::string();
+        switch (files.CreateNewFile(path)) {
+            case NewFileResult::Created:
+                return path;
+            case NewFileResult::AlreadyExists:
+                continue;
+            case NewFileResult::Failed:
+                return {};
+        }
     }
     return {};
 }

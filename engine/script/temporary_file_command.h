@@ -15,8 +15,8 @@ inline constexpr const char* kTemporaryFilePrefix = "kel";
 inline constexpr const char* kTemporaryFileExtension = ".tmp";
 
 // Tries the names folder + "kel" + a hexadecimal number (1 to FFFF, starting at `seed` and
-// counting up) + ".tmp" until one does not exist, and creates it empty. The creation appends
-// nothing to the file, so a file that another process made in the meantime keeps its content.
+// counting up) + ".tmp" until one can be created new and empty; the creation fails for a name that
+// exists, so a file or folder that another process makes at the same moment is never taken over.
 // Empty when every name is taken or the file cannot be made.
 std::string CreateTemporaryFile(FileSystem& files, std::string folder, std::uint32_t seed);
 

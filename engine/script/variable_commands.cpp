@@ -5,6 +5,7 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/text_rules.h"
+#include "engine/dialogs/progress_protocol.h"
 #include "engine/script/command_table.h"
 #include "engine/script/validation.h"
 #include "engine/vars/expression_evaluator.h"
@@ -14,7 +15,6 @@ namespace kel {
 namespace {
 
 constexpr std::string_view kAbort = "ABORT";
-constexpr std::string_view kIsCancelled = "QORV_IsCancelled";
 constexpr std::string_view kProgress = "PROGRESS";
 constexpr std::string_view kProgressText = "PROGRESSTEXT";
 constexpr int kProgressMinimum = 0;
@@ -44,30 +44,30 @@ void SetVariableCommand(CommandContext& context) {
 
     context.SetResult(name, value);
     if (remember && !name.empty()) RememberVariable(name);
-    if (EqualsIgnoreCase(name, kAbort)) SetVariable(kIsCancelled, value, kSetVariableTrickleReason);
+    if (EqualsIgnoreCase(name, kAbort))
+        SetVariable(progress_var::kIsCancelled, value, kSetVariableTrickleReason);
     if (EqualsIgnoreCase(name, kProgress) || EqualsIgnoreCase(name, kProgressText)) {
-        // Like the refresh before every statement, only an open dialog reads the position.
-        DialogSeam& dialogs = context.Run().seams.dialogs;
-        if (dialogs.CurrentWindowHandle() != 0) {
-            const int position = IntegerOrError(GetVariable(kProgress));
-            dialogs.PublishProgress(GetVariable(kProgressText), kProgressMinimum, kProgressMaximum,
-                                    position);
-        }
+        // The position is read even when no dialog shows it: a PROGRESS that is no integer is
+        // the script's error either way.
+        const int position = IntegerOrError(GetVariable(kProgress));
+        context.Run().seams.dialogs.RefreshProgress(GetVariable(kProgressText),
+                                                    /*reportCancel=*/false, kProgressMinimum,
+                                                    kProgressMaximum, position);
     }
 }
 
 // Parameters: 1 expression; 2 result variable (raw).
 void EvaluateExpressionCommand(CommandContext& context) {
+    // Created before the expression is expanded, so an expression may name its own result.
     const std::string variable = context.Raw(2);
-    const std::string result = EvaluateExpression(ExpandVariablesQuoted(context.Raw(1)));
-    context.SetResult(variable, result);
+    context.CreateResult(variable);
+    context.SetResult(variable, EvaluateExpression(ExpandVariablesQuoted(context.Raw(1))));
 }
 
 // Parameters: 1 operand A; 2 operand B; 3 operation code (raw); 4 result variable (raw).
 void MathematicsCommand(CommandContext& context) {
     const std::string variable = context.Raw(4);
-    if (!variable.empty() && !VariableExists(variable))
-        SetVariable(UpperCase(variable), "", context.ActionReason());
+    context.CreateResult(variable);
     std::string result;
     if (const auto code = ParseInt64(context.Raw(3))) {
         const bool readsB = (*code >= 0 && *code <= 9) || *code == 13;
@@ -123,12 +123,13 @@ std::optional<std::int64_t> Compute(std::int64_t code, std::int64_t a, std::int6
             generator.state = Low32(a);
             return generator.state;
         case 15: {
-            if (a == 0) return std::nullopt;
+            // The generator moves on even when the result is lost to a division by zero.
             const std::uint32_t product = static_cast<std::uint32_t>(generator.multiplier) *
                                               static_cast<std::uint32_t>(generator.state) +
                                           static_cast<std::uint32_t>(generator.increment);
             const std::int32_t x = static_cast<std::int32_t>(product);
             generator.state = x % kRandomStateModulus;
+            if (a == 0) return std::nullopt;
             return Remainder(x, a);
         }
         default:

@@ -32,10 +32,17 @@ struct MathematicsGenerator {
 };
 MathematicsGenerator& MathematicsRandom();
 
-// One "Mathematics" operation on the texts as the command reads them (a and b expanded,
-// `text` the expanded parameter 1 for code 11). Empty when an operand is not an integer, on
-// division by zero, for an empty text with code 11 and for codes outside 0 to 15. Shift counts
-// outside 0 to 63 give 0. Code 12 of a multiple of 256 gives the one character with code 0.
+// One "Mathematics" operation on the texts as the command reads them (a and b expanded; for code
+// 11, `a` is the text whose first character counts). Signed 64-bit arithmetic that wraps on
+// overflow (the quotient of the smallest value by -1 is that value again).
+// Empty when an operand is not an integer, on division or remainder by zero (code 15 with A = 0
+// still moves the generator on) and for an empty text with code 11.
+// What the command leaves open:
+//  codes outside 0 to 15 (the script compiler never writes them): empty, so a script sees that
+//    nothing was computed rather than a plausible number;
+//  shift counts (codes 8 and 9) outside 0 to 127: 0, like the counts 64 to 127, as if every bit
+//    had been shifted out; a negative count shifts nothing the other way.
+// Code 12 of a multiple of 256 gives the one character with code 0.
 std::string ComputeMathematics(std::int64_t code, std::string_view a, std::string_view b,
                                MathematicsGenerator& generator);
 

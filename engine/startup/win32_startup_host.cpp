@@ -10,6 +10,7 @@
 #include "engine/media/win32_archive_binding.h"
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/win32_clock.h"
+#include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_drive_types.h"
 #include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_message_boxes.h"
@@ -162,7 +163,9 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
     EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
     Win32ThreadWaker waker;
-    RunEnvironment environment{Globals(), trace, {files_, clock, messages, boxes, &waker}};
+    Win32CodePage codePage;
+    RunEnvironment environment{Globals(), trace,
+                               {files_, clock, messages, boxes, &waker, &codePage}};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
     environment.commands = &commands;

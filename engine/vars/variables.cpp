@@ -41,9 +41,12 @@ void SetFileApisToAnsiHook(FileApisHook hook) { fileApisHook.store(hook); }
 
 std::string ExpandPath(std::string_view text) {
     if (FileApisHook hook = fileApisHook.load()) hook();
-    const std::string expanded = ExpandVariables(text);
-    std::string collapsed = ReplaceAll(expanded, kDoubleBackslash, kBackslash);
-    if (!expanded.starts_with(kDoubleBackslash)) return collapsed;
+    return CollapseBackslashPairs(ExpandVariables(text));
+}
+
+std::string CollapseBackslashPairs(std::string_view text) {
+    std::string collapsed = ReplaceAll(text, kDoubleBackslash, kBackslash);
+    if (!text.starts_with(kDoubleBackslash)) return collapsed;
     std::string result(kBackslash);
     result.append(collapsed);
     return result;

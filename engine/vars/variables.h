@@ -44,9 +44,11 @@ std::string ExpandVariablesQuoted(std::string_view text);
 using FileApisHook = void (*)();
 void SetFileApisToAnsiHook(FileApisHook hook);
 
-// Expands, then collapses every pair of backslashes into one (left to right, without overlap);
-// a text that began with two backslashes after expansion keeps them, so a network path survives.
+// Expands, then collapses the pairs of backslashes (CollapseBackslashPairs).
 std::string ExpandPath(std::string_view text);
+// Every pair of backslashes becomes one (left to right, without overlap); a text that began with
+// two backslashes keeps them, so a network path survives.
+std::string CollapseBackslashPairs(std::string_view text);
 
 // NAME when the text is exactly "$NAME$" with a non-empty NAME free of "$"; otherwise empty.
 std::string StripVariableReference(std::string_view text);

@@ -153,15 +153,29 @@ struct Published {
     bool operator==(const Published&) const = default;
 };
 
+struct Refreshed {
+    std::string text;
+    bool reportCancel;
+    int minimum, maximum;
+    std::int64_t position;
+    bool operator==(const Refreshed&) const = default;
+};
+
 class RecordingDialogs : public DialogSeam {
   public:
     WindowHandle window = 0;
     std::vector<Published> published;
+    std::vector<Refreshed> refreshed;
     std::vector<std::string> events;  // "attention", "release", "tray"
 
     WindowHandle CurrentWindowHandle() override { return window; }
     void PublishProgress(const std::string& text, int minimum, int maximum, int position) override {
         published.push_back({text, minimum, maximum, position});
+    }
+    bool RefreshProgress(const std::string& text, bool reportCancel, int minimum, int maximum,
+                         std::int64_t position) override {
+        refreshed.push_back({text, reportCancel, minimum, maximum, position});
+        return false;
     }
     void SetTaskbarAttention(bool error) override {
         events.push_back(error ? "attention" : "calm");
@@ -246,7 +260,9 @@ class InterpreterTest : public ::testing::Test {
 
     RunResult Run(const ScriptModel& script, const StatementCallback& callback = {}) {
         RunEnvironment environment{globals, trace, {files, clock, pump, boxes}};
+        environment.ports.codePage = codePage;
         environment.commands = &commands;
+        environment.views = views;
         environment.phases = &phases;
         environment.dialogs = &dialogs;
         environment.plugins = plugins;
@@ -283,6 +299,8 @@ class InterpreterTest : public ::testing::Test {
     RecordingDialogs dialogs;
     RecordingPhases phases;
     PluginSeam* plugins = nullptr;
+    PlatformViews* views = nullptr;
+    CodePage* codePage = nullptr;
     EngineGlobals globals;
     TraceLog trace{files, WidenLatin1};
     CommandTable commands;

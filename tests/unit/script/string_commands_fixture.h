@@ -1,9 +1,12 @@
 // Test bed of the variable and string commands: the interpreter fixture with statement builders
-// for each command, the engine-wide generator and remembered list reset before every test, and a
-// helper that runs one script and reads a variable afterwards.
+// for each command, the engine-wide generator and remembered list reset before every test, a
+// helper that runs one script and reads a variable afterwards, and code pages given as facts.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/script/variable_commands.h"
 #include "interpreter_fixture.h"
@@ -36,6 +39,43 @@ inline Statement ConvertCase(std::string variable, std::string upper) {
 }
 inline Statement Extract(std::string variable, std::string code) {
     return {"Extract Path", {std::move(variable), std::move(code)}};
+}
+inline Statement ConvertPath(std::string variable, std::string shortForm) {
+    return {"Convert Path", {std::move(variable), std::move(shortForm)}};
+}
+
+// A code page told as facts: the ASCII rules, then these upper/lower pairs and lead bytes.
+class FactCodePage : public CodePage {
+  public:
+    struct Pair {
+        std::uint8_t upper, lower;
+    };
+    FactCodePage(std::initializer_list<Pair> pairs,
+                 std::initializer_list<std::pair<int, int>> leadRanges = {})
+        : rules_(CodePageCase::Ascii()) {
+        for (const Pair& pair : pairs) {
+            rules_.upper[pair.lower] = pair.upper;
+            rules_.lower[pair.upper] = pair.lower;
+        }
+        for (const auto& [from, to] : leadRanges)
+            for (int b = from; b <= to; ++b) rules_.leadByte[b] = true;
+    }
+    const CodePageCase& CaseRules() override { return rules_; }
+
+  private:
+    CodePageCase rules_;
+};
+
+// A few letters of a Western code page: É/é, À/à, Ä/ä.
+inline FactCodePage& WesternCodePage() {
+    static FactCodePage page({{0xC9, 0xE9}, {0xC0, 0xE0}, {0xC4, 0xE4}});
+    return page;
+}
+// A double-byte code page: the lead bytes of Japanese Shift-JIS; its trail bytes include the
+// ASCII letters.
+inline FactCodePage& DoubleByteCodePage() {
+    static FactCodePage page({}, {{0x81, 0x9F}, {0xE0, 0xFC}});
+    return page;
 }
 
 class CommandsTest : public InterpreterTest {

@@ -1,6 +1,6 @@
 // "Parse String", "Replace String", "Convert Case" and "Extract Path": every mode and code, the
-// letter-case rules, the read-and-written path clean-up, counts beyond the text and long texts
-// (which must stay linear).
+// letter-case rules of a code page (double-byte ones included), the read-and-written path
+// clean-up, counts beyond the text and long texts (which must stay linear).
 #include "engine/script/string_commands.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ struct ParseCase {
     std::string first, second;
     std::string trim = "FALSE";
     std::string ignoreCase = "FALSE";
+    CodePage* page = nullptr;  // none: the ASCII rules
 };
 
 const ParseCase kParseCases[] = {
@@ -53,6 +54,16 @@ const ParseCase kParseCases[] = {
     {"ignore case, lower-case delimiter", "aXbxc", "x", "0", "a", "bxc", "FALSE", "TRUE"},
     {"ignore case, last", "aXbxc", "X", "1", "aXb", "c", "FALSE", "TRUE"},
     {"exact case", "aXbxc", "x", "0", "aXb", "c"},
+    // Byte escapes stand apart from the letters after them.
+    // clang-format off
+    {"ignore case by the code page", "a\xC9" "b\xE9" "c", "\xE9", "0", "a", "b\xE9" "c", "FALSE",
+     "TRUE", &WesternCodePage()},
+    {"ignore case by the ASCII rules alone", "a\xC9" "b\xE9" "c", "\xE9", "0", "a\xC9" "b", "c",
+     "FALSE", "TRUE"},
+    // Lower-cased byte by byte, the trail byte 0x41 ("A") would match and split the character.
+    {"ignore case never folds a trail byte", "\x83\x41" "bAc", "a", "0", "\x83\x41" "b", "c",
+     "FALSE", "TRUE", &DoubleByteCodePage()},
+    // clang-format on
     {"source and delimiter are path parameters", "$S$", "$D$", "0", "C:\\x", "y"},
 };
 
@@ -60,6 +71,7 @@ class ParseString : public CommandsTest, public ::testing::WithParamInterface<Pa
 
 TEST_P(ParseString, SplitsIntoTwoParts) {
     const ParseCase& c = GetParam();
+    codePage = c.page;
     Inject("S", "C:\\\\x||y");
     Inject("D", "||");
     Run({Parse(c.source, c.delimiter, c.mode, c.trim, c.ignoreCase)});
@@ -93,10 +105,43 @@ TEST(ParseStringParts, LongTextIsCutWithoutQuadraticWork) {
     EXPECT_EQ(parts.second, std::string(4'000'000, 'B'));
 }
 
+// Values of 100 MiB through the commands as a script runs them: every result is whole and right.
+// Parameters that insert such a value by reference are another matter: the store's substitution
+// bound (64 MiB) leaves the reference as written, so those use 50 MiB.
+TEST_F(CommandsTest, HundredMebibyteValues) {
+    constexpr std::size_t kSize = std::size_t{100} << 20;
+    std::string pairs;
+    pairs.reserve(kSize);
+    while (pairs.size() < kSize) pairs += "ab";
+    Inject("PAIRS", pairs);
+    Inject("SAME", std::string(kSize, 'a'));
+    Inject("HALF", std::string(kSize / 2, 'a'));
+    Inject("NAME", std::string(kSize, 'x') + ".txt");
+    Inject("NEAR", std::string(1000, 'a') + "b");
+    Run({Replace("PAIRS", "AB", "c", "TRUE", "TRUE"),
+         // A pattern that almost matches at every position, the worst case of a plain search.
+         Replace("SAME", "$NEAR$", "-", "FALSE", "TRUE"),
+         {"Parse String", {"$HALF$", "$NEAR$", "Q1", "Q2", "1", "TRUE", "TRUE"}},
+         {"Parse String", {"$HALF$", "1000", "R1", "R2", "3", "FALSE", "FALSE"}},
+         ConvertCase("SAME", "TRUE"),
+         Extract("NAME", "2"),
+         Math("$R1$", "1", "0", "SUM")});
+    EXPECT_EQ(GetVariable("PAIRS"), std::string(kSize / 2, 'c'));
+    EXPECT_EQ(GetVariable("SAME"), std::string(kSize, 'A'));
+    EXPECT_EQ(GetVariable("Q1"), "");
+    EXPECT_EQ(GetVariable("Q2").size(), kSize / 2);
+    EXPECT_EQ(GetVariable("R1").size(), kSize / 2 - 1000);
+    EXPECT_EQ(GetVariable("R2"), std::string(1000, 'a'));
+    EXPECT_EQ(GetVariable("NAME"), "txt");
+    EXPECT_EQ(GetVariable("SUM"), "");  // 50 MiB of letters are no number
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 struct ReplaceCase {
     const char* label;
     std::string value, find, replacement, ignoreCase, all;
     std::string result;
+    CodePage* page = nullptr;  // none: the ASCII rules
 };
 
 const ReplaceCase kReplaceCases[] = {
@@ -120,12 +165,22 @@ const ReplaceCase kReplaceCases[] = {
      "x$NEWLINE$y"},
     {"pairs of backslashes in the value collapse", "C:\\\\a\\\\b", "a", "z", "FALSE", "TRUE",
      "C:\\z\\b"},
+    // Byte escapes stand apart from the letters after them.
+    // clang-format off
+    {"ignore case by the code page", "\xC9t\xE9", "\xC9", "E", "TRUE", "TRUE", "EtE",
+     &WesternCodePage()},
+    // Lower-cased byte by byte, the trail byte 0x41 ("A") would match too.
+    {"ignore case never folds a trail byte", "\x83\x41" "A", "a", "b", "TRUE", "TRUE",
+     "\x83\x41" "b", &DoubleByteCodePage()},
+    // clang-format on
+    {"overlapping candidates", "aaab", "aab", "X", "FALSE", "TRUE", "aX"},
 };
 
 class ReplaceString : public CommandsTest, public ::testing::WithParamInterface<ReplaceCase> {};
 
 TEST_P(ReplaceString, ChangesTheVariable) {
     const ReplaceCase& c = GetParam();
+    codePage = c.page;
     Inject("W", "two");
     Inject("R", "2");
     Inject("NL", "\r\n");
@@ -154,6 +209,7 @@ TEST(ReplaceText, ReplaceAllOfALongTextIsLinear) {
 struct CaseCase {
     const char* label;
     std::string value, upper, result;
+    CodePage* page = nullptr;  // none: the ASCII rules
 };
 
 const CaseCase kCaseCases[] = {
@@ -163,7 +219,18 @@ const CaseCase kCaseCases[] = {
     {"flag that is not true lowers", "ABC", "yes", "abc"},
     {"doubled backslashes collapse", "C:\\\\Temp", "TRUE", "C:\\TEMP"},
     {"a network path keeps its two backslashes", "\\\\Srv\\Share", "FALSE", "\\\\srv\\share"},
-    {"only ASCII letters change", "\xC9t\xE9", "TRUE", "\xC9T\xE9"},
+    // Byte escapes stand apart from the letters after them.
+    // clang-format off
+    {"only ASCII letters without the system's rules", "\xC9t\xE9", "TRUE", "\xC9T\xE9"},
+    {"code page letters, upper", "\xE9t\xE0", "TRUE", "\xC9T\xC0", &WesternCodePage()},
+    {"code page letters, lower", "\xC9T\xC4", "FALSE", "\xE9t\xE4", &WesternCodePage()},
+    {"trail byte kept, upper", "a\x83\x61" "b", "TRUE", "A\x83\x61" "B", &DoubleByteCodePage()},
+    {"trail byte kept, lower", "A\x83\x41" "B", "FALSE", "a\x83\x41" "b", &DoubleByteCodePage()},
+    // The second 0x83 is a trail byte, not the lead of "\x83a".
+    {"lead byte value as a trail byte", "\x83\x83" "a", "TRUE", "\x83\x83" "A",
+     &DoubleByteCodePage()},
+    {"lead byte at the end", "a\x83", "TRUE", "A\x83", &DoubleByteCodePage()},
+    // clang-format on
     {"empty", "", "TRUE", ""},
 };
 
@@ -171,6 +238,7 @@ class ConvertCaseCommand : public CommandsTest, public ::testing::WithParamInter
 
 TEST_P(ConvertCaseCommand, ChangesTheVariable) {
     const CaseCase& c = GetParam();
+    codePage = c.page;
     Inject("V", c.value);
     EXPECT_EQ(RunFor({ConvertCase("V", c.upper)}, "V"), c.result);
 }
@@ -215,7 +283,7 @@ const ExtractCase kExtractCases[] = {
     {"network server only, drive", "\\\\server", 5, "\\\\server\\"},
     {"network file name", "\\\\server\\share\\f.txt", 0, "f.txt"},
     {"pairs collapse when read", "C:\\\\Data\\\\f.txt", 3, "C:\\Data\\"},
-    {"code 6 collapses even the pair of a network path", "\\\\srv\\x", 6, "\\srv\\x"},
+    {"code 6 keeps the pair that opens a network path", "\\\\srv\\x", 6, "\\\\srv\\x"},
     {"empty value", "", 0, ""},
 };
 
@@ -259,9 +327,10 @@ TEST(CreateTemporaryFile, SkipsTakenNamesAndWrapsAround) {
     MemoryFileSystem files;
     files.ForceFolders("C:\\t");
     files.AddFile("C:\\t\\kelFFFF.tmp", "x");
-    // Seed FFFE gives FFFF first (taken), then wraps to 1.
-    EXPECT_EQ(CreateTemporaryFile(files, "C:\\t", 0xFFFE), "C:\\t\\kel1.tmp");
-    EXPECT_EQ(CreateTemporaryFile(files, "C:\\t\\", 0), "C:\\t\\kel2.tmp");
+    files.ForceFolders("C:\\t\\kel1.tmp");
+    // Seed FFFE gives FFFF first (taken), then wraps to 1 (a folder of that name).
+    EXPECT_EQ(CreateTemporaryFile(files, "C:\\t", 0xFFFE), "C:\\t\\kel2.tmp");
+    EXPECT_EQ(CreateTemporaryFile(files, "C:\\t\\", 0), "C:\\t\\kel3.tmp");
     EXPECT_EQ(*files.Find("C:\\t\\kelFFFF.tmp"), "x");
 }
 

@@ -25,6 +25,21 @@ TEST_F(CommandsTest, SetVariableNamesAndRememberFlag) {
     EXPECT_EQ(RememberedVariables(), (std::vector<std::string>{"TARGETDIR"}));
 }
 
+// Names that are empty, bare dollar signs or only the remember marker store nothing under the
+// empty name, remember nothing and stop nothing.
+TEST_F(CommandsTest, OddNames) {
+    Run({SetVar("", "lost"), SetVar("$QORV$QORV$TRUE", "lost"), SetVar("$", "one"),
+         SetVar("$$", "two"), SetVar("$$$", "three"), Math("1", "2", "0", ""),
+         {"Parse String", {"a=b", "=", "", "", "0", "FALSE", "FALSE"}},
+         {"Replace String", {"", "a", "b", "FALSE", "TRUE"}}, Write("end")});
+    EXPECT_FALSE(VariableExists(""));
+    EXPECT_TRUE(RememberedVariables().empty());
+    EXPECT_EQ(GetVariable("$"), "one");
+    EXPECT_EQ(GetVariable("$$"), "two");
+    EXPECT_EQ(GetVariable("$$$"), "three");
+    EXPECT_EQ(Output(), std::vector<std::string>{"end"});
+}
+
 TEST_F(CommandsTest, SetVariableCreatesAMissingNameUpperCased) {
     Run({SetVar("fresh", "1")});
     std::vector<std::string> pairs;
@@ -39,28 +54,41 @@ TEST_F(CommandsTest, AbortTricklesIntoTheCancelState) {
     EXPECT_EQ(GetVariable("QORV_IsCancelled"), "FALSE");
 }
 
-TEST_F(CommandsTest, ProgressIsPublishedAtOnceWhileADialogIsOpen) {
-    // The statement is the last one, so no later refresh of the interpreter publishes it.
-    dialogs.window = 0x1234;
+TEST_F(CommandsTest, ProgressAndItsTextRefreshTheDialogAtOnce) {
     Inject("PROGRESS", "0");
-    Run({SetVar("PROGRESS", "40")});
-    EXPECT_EQ(dialogs.published, (std::vector<Published>{{"", 0, 100, 40}}));
-    dialogs.published.clear();
-    Run({SetVar("progresstext", "Copying")});
-    EXPECT_EQ(dialogs.published, (std::vector<Published>{{"Copying", 0, 100, 0}}));
-    dialogs.published.clear();
-    dialogs.window = 0;
-    Run({SetVar("PROGRESS", "50")});
-    EXPECT_TRUE(dialogs.published.empty());
+    Run({SetVar("PROGRESS", "40"), SetVar("progresstext", "Copying"), SetVar("OTHER", "1")});
+    EXPECT_EQ(dialogs.refreshed,
+              (std::vector<Refreshed>{{"", false, 0, 100, 40}, {"Copying", false, 0, 100, 40}}));
 }
 
-TEST_F(CommandsTest, ProgressThatIsNoIntegerEndsTheRunWithADialog) {
-    dialogs.window = 0x1234;
-    Inject("PROGRESS", "0");
-    Run({SetVar("PROGRESS", "half"), Write("not run")});
-    EXPECT_TRUE(Output().empty());
-    EXPECT_TRUE(RuntimeErrorShown());
+struct ProgressErrorCase {
+    const char* label;
+    std::string name, value;
+    bool error;
+};
+
+// PROGRESS is "abc" before the statement runs.
+const ProgressErrorCase kProgressErrorCases[] = {
+    {"progress that is no integer", "PROGRESS", "half", true},
+    {"text while the progress is no integer", "PROGRESSTEXT", "Copying", true},
+    {"another variable", "OTHER", "x", false},
+    {"progress made an integer again", "PROGRESS", "$30", false},
+};
+
+class ProgressError : public CommandsTest,
+                      public ::testing::WithParamInterface<ProgressErrorCase> {};
+
+// The position is read whether or not a dialog is open.
+TEST_P(ProgressError, EndsTheRunWhenThePositionIsNoInteger) {
+    const ProgressErrorCase& c = GetParam();
+    Inject("PROGRESS", "abc");
+    Run({SetVar(c.name, c.value), Write("after")});
+    EXPECT_EQ(RuntimeErrorShown(), c.error);
+    EXPECT_EQ(Output().empty(), c.error);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressError, ::testing::ValuesIn(kProgressErrorCases),
+                         [](const auto& info) { return CaseName(info.param.label); });
 
 struct ExpressionCase {
     const char* label;
@@ -86,6 +114,11 @@ TEST_P(EvaluateExpression, WritesTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluateExpression, ::testing::ValuesIn(kExpressionCases),
                          [](const auto& info) { return CaseName(info.param.label); });
+
+TEST_F(CommandsTest, EvaluateExpressionCreatesItsResultBeforeExpanding) {
+    // Created empty first, $E$ becomes "" in the expression instead of staying unexpanded.
+    EXPECT_EQ(RunFor({Evaluate("$E$=\"\"", "e")}, "E"), "TRUE");
+}
 
 struct MathCase {
     const char* label;
@@ -194,6 +227,12 @@ TEST_F(CommandsTest, SeedTakesTheLow32BitsAsSigned) {
     EXPECT_EQ(MathematicsRandom().multiplier, 1);
     EXPECT_EQ(MathematicsRandom().increment, 0);
     EXPECT_EQ(GetVariable("SUM"), "1");
+}
+
+TEST_F(CommandsTest, RandomByZeroIsEmptyButMovesTheGenerator) {
+    MathematicsRandom() = {3, 1, 5};  // x = 16
+    EXPECT_EQ(RunFor({Math("0", "", "15")}, "R"), "");
+    EXPECT_EQ(MathematicsRandom().state, 16);
 }
 
 TEST_F(CommandsTest, GeneratorKeepsItsStateAcrossRuns) {

@@ -1,5 +1,6 @@
 // An in-memory file system for host tests of the core: folders and files keyed by their
-// case-folded Windows path. Files and folders are what the test planted or the code made.
+// case-folded Windows path. Files and folders are what the test planted or the code made; each
+// keeps the letter case of the name it was first made with, which ReportedName gives back.
 #pragma once
 
 #include <map>
@@ -23,19 +24,23 @@ public:
     std::set<std::string> beyondCodePage;
     std::set<std::string> compressedFolders;   // key: folded path
     std::vector<unsigned> moveCodePages;       // the code page of every MoveToInCodePage
+    std::map<std::string, std::string> names;  // key: folded path; the name as first made
+    std::map<std::string, std::string> shortNames;  // key: folded path; what ShortPathName gives
 
-    static std::string Key(std::string path) {
+    static std::string Trimmed(std::string path) {
         while (path.size() > 3 && path.back() == '\\') path.pop_back();
-        return LowerCase(path);
+        return path;
     }
+    static std::string Key(std::string path) { return LowerCase(Trimmed(std::move(path))); }
     static std::string Parent(const std::string& key) {
         const std::size_t slash = key.find_last_of('\\');
         return slash == std::string::npos ? std::string() : key.substr(0, slash);
     }
 
     void AddFile(const std::string& path, std::string data) {
-        ForceFolders(Parent(Key(path)));
+        ForceFolders(Parent(Trimmed(path)));
         files[Key(path)] = std::move(data);
+        Name(path);
     }
     std::string* Find(const std::string& path) {
         auto it = files.find(Key(path));
@@ -56,15 +61,17 @@ public:
         if (folders.count(key) || files.count(key) || readOnlyFolders.count(Parent(key))) return false;
         if (IsDriveRoot(key) || !FolderExists(Parent(key))) return false;
         folders.insert(key);
+        Name(path);
         return true;
     }
     bool ForceFolders(const std::string& path) override {
-        std::string key = Key(path);
+        const std::string key = Key(path);
         if (key.empty()) return false;
         if (!folders.count(key)) {
-            const std::string parent = Parent(key);
+            const std::string parent = Parent(Trimmed(path));
             if (!parent.empty() && parent.size() > 2) ForceFolders(parent);
             folders.insert(key);
+            Name(path);
         }
         return true;
     }
@@ -76,6 +83,7 @@ public:
         for (const auto& folder : folders) {
             if (folder.rfind(key + "\\", 0) == 0) return false;
         }
+        names.erase(key);
         return folders.erase(key) != 0;
     }
     std::optional<std::string> ReadFile(const std::string& path) override {
@@ -86,11 +94,13 @@ public:
     bool WriteFile(const std::string& path, std::string_view data) override {
         if (!folders.count(Parent(Key(path))) || lockedFiles.count(Key(path))) return false;
         files[Key(path)] = std::string(data);
+        Name(path);
         return true;
     }
     bool AppendFile(const std::string& path, std::string_view data) override {
         if (!folders.count(Parent(Key(path))) || lockedFiles.count(Key(path))) return false;
         files[Key(path)].append(data);
+        Name(path);
         return true;
     }
     NewFileResult CreateNewFile(const std::string& path) override {
@@ -101,7 +111,10 @@ public:
     bool ReplaceFileContent(const std::string& path, std::string_view data) override {
         return WriteFile(path, data);
     }
-    bool RemoveFile(const std::string& path) override { return files.erase(Key(path)) != 0; }
+    bool RemoveFile(const std::string& path) override {
+        names.erase(Key(path));
+        return files.erase(Key(path)) != 0;
+    }
     bool CopyTo(const std::string& from, const std::string& to) override {
         auto* data = Find(from);
         return data && WriteFile(to, std::string(*data));
@@ -136,8 +149,25 @@ public:
         }
         return entries;
     }
+    std::string ShortPathName(const std::string& path) override {
+        if (!FileExists(path) && !FolderExists(path)) return {};
+        auto it = shortNames.find(Key(path));
+        return it == shortNames.end() ? path : it->second;
+    }
+    std::optional<std::string> ReportedName(const std::string& path) override {
+        if (path.find_first_of("*?") != std::string::npos) return std::nullopt;
+        if (!FileExists(path) && !FolderExists(path)) return std::nullopt;
+        auto it = names.find(Key(path));
+        return it == names.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
 
-  private:
+private:
+    // The last component as first made.
+    void Name(const std::string& path) {
+        const std::string trimmed = Trimmed(path);
+        const std::size_t slash = trimmed.find_last_of('\\');
+        names.emplace(Key(trimmed), slash == std::string::npos ? trimmed : trimmed.substr(slash + 1));
+    }
     bool MoveFile(const std::string& from, const std::string& to) {
         auto source = files.find(Key(from));
         if (source == files.end() || lockedFiles.count(Key(from)) ||
@@ -146,7 +176,10 @@ public:
         }
         std::string data = std::move(source->second);
         files.erase(source);
+        names.erase(Key(from));
         files[Key(to)] = std::move(data);
+        names.erase(Key(to));
+        Name(to);
         return true;
     }
 };

@@ -195,40 +195,39 @@ TEST(archive_reader, Bcj2RestoresPrograms) {
     EXPECT_TRUE(files.at("gzip") == gzip);
 }
 
-// The stored packed streams of bcj2_stored.7z, in BCJ2's input order: main, call, jump, range.
-std::vector<std::vector<std::uint8_t>> StoredBcj2Streams(const std::vector<std::uint8_t>& bytes,
-                                                         std::vector<std::uint64_t>* offsets,
-                                                         std::uint64_t* outSize) {
-    StreamsInfo streams;
-    const FolderInfo folder = OnlyFolder(bytes, &streams);
-    // Copy (input 0) feeds BCJ2's main input 1; the packed streams feed inputs 0, 2, 3, 4.
-    EXPECT_EQ(folder.packedInputs, (std::vector<std::uint32_t>{0, 2, 3, 4}));
-    std::vector<std::vector<std::uint8_t>> parts;
-    for (std::size_t i = 0; i < streams.packSizes.size(); ++i) {
-        const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(streams.packOffsets[i]);
-        parts.emplace_back(begin, begin + static_cast<std::ptrdiff_t>(streams.packSizes[i]));
-        offsets->push_back(streams.packOffsets[i]);
+// bcj2_stored.7z and its stored packed streams, in BCJ2's input order: main, call, jump, range.
+struct StoredBcj2 {
+    StoredBcj2() {
+        StreamsInfo info;
+        const FolderInfo folder = OnlyFolder(archive, &info);
+        // Copy (input 0) feeds BCJ2's main input 1; the packed streams feed inputs 0, 2, 3, 4.
+        EXPECT_EQ(folder.packedInputs, (std::vector<std::uint32_t>{0, 2, 3, 4}));
+        for (std::size_t i = 0; i < info.packSizes.size(); ++i) {
+            const auto begin = archive.begin() + static_cast<std::ptrdiff_t>(info.packOffsets[i]);
+            streams.emplace_back(begin, begin + static_cast<std::ptrdiff_t>(info.packSizes[i]));
+            offsets.push_back(info.packOffsets[i]);
+        }
+        outSize = folder.UnpackSize();
     }
-    *outSize = folder.UnpackSize();
-    return parts;
-}
+    std::vector<std::uint8_t> archive = ReadFixture("bcj2_stored.7z");
+    std::vector<std::vector<std::uint8_t>> streams;
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t outSize = 0;
+};
 
 const char* const kBcj2StreamNames[] = {"main", "call", "jump", "range"};
 
 // Changed bytes anywhere in any of the four streams fail as damaged data or a CRC mismatch.
 // The sanitizer build runs this too: no read may leave its buffer.
 TEST(archive_reader, Bcj2DamageInEachStreamFails) {
-    const auto original = ReadFixture("bcj2_stored.7z");
-    std::vector<std::uint64_t> offsets;
-    std::uint64_t outSize = 0;
-    const auto parts = StoredBcj2Streams(original, &offsets, &outSize);
-    ASSERT_EQ(parts.size(), 4u);
-    for (std::size_t stream = 0; stream < parts.size(); ++stream) {
-        const std::size_t size = parts[stream].size();
+    const StoredBcj2 stored;
+    ASSERT_EQ(stored.streams.size(), 4u);
+    for (std::size_t stream = 0; stream < stored.streams.size(); ++stream) {
+        const std::size_t size = stored.streams[stream].size();
         for (const std::size_t at :
              {std::size_t{0}, std::size_t{5}, size / 3, size / 2, size - 1}) {
-            auto damaged = original;
-            damaged[offsets[stream] + at] ^= 0x5A;
+            auto damaged = stored.archive;
+            damaged[stored.offsets[stream] + at] ^= 0x5A;
             std::string message;
             const auto code = ErrorOf(damaged, &message);
             EXPECT_TRUE(code == KEL_ERROR_CRC_MISMATCH || code == KEL_ERROR_CORRUPT_DATA)
@@ -277,10 +276,9 @@ std::variant<std::vector<std::uint8_t>, KelArchiveError> DecodeBcj2(
 // A stream that ends early, or main, call or jump bytes left over, is damaged data, found by the
 // decoder itself.
 TEST(archive_reader, Bcj2StreamsOfTheWrongLength) {
-    const auto original = ReadFixture("bcj2_stored.7z");
-    std::vector<std::uint64_t> offsets;
-    std::uint64_t outSize = 0;
-    const auto parts = StoredBcj2Streams(original, &offsets, &outSize);
+    const StoredBcj2 stored;
+    const auto& parts = stored.streams;
+    const std::uint64_t outSize = stored.outSize;
     ASSERT_EQ(parts.size(), 4u);
 
     auto whole = DecodeBcj2(parts, outSize);

@@ -91,7 +91,8 @@ class ExtractionRun : public ExtractSink {
                 continue;
             }
             outputPaths_[e] = options_.keepFolders ? entry.name : LastComponent(entry.name);
-            if (!entry.isFolder) total_ += entry.size;
+            // Sizes come from the header: a forged one must not wrap the total around.
+            if (!entry.isFolder) total_ += std::min(entry.size, ~std::uint64_t{0} - total_);
         }
         return selected;
     }

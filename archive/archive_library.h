@@ -59,12 +59,16 @@ struct ExistingFile {
     std::uint64_t modified = 0;  // FILETIME (UTC)
 };
 
-// A file being written. Destroyed without Commit, it deletes what it wrote.
+// A file being written, under a temporary name beside its place. Commit puts it in place;
+// destroyed without Commit (a failed CRC, damaged data, a stop, a write error), it deletes what
+// it wrote and leaves whatever file was at its place untouched.
 class OutputFile {
   public:
     virtual ~OutputFile() = default;
     virtual void Write(std::span<const std::uint8_t> bytes) = 0;
-    // Closes the file with its time (0: leave the time as it is) and attributes.
+    // Closes the file with its time (0: leave the time as it is) and attributes and puts it in
+    // place, replacing an existing file (read-only or not). When that fails, the existing file
+    // stays as it was.
     virtual void Commit(std::uint64_t modified, std::uint32_t attributes) = 0;
 };
 
@@ -79,7 +83,7 @@ class OutputFolder {
     virtual std::optional<ExistingFile> FindFile(const std::u16string& relative) = 0;
     // Creates the folder and its parents; existing ones are fine.
     virtual void CreateFolders(const std::u16string& relative) = 0;
-    // Creates the file, replacing an existing one (read-only or not).
+    // Starts the file for that place; nothing is at the place itself until Commit.
     virtual std::unique_ptr<OutputFile> NewFile(const std::u16string& relative) = 0;
     virtual void SetFolderTime(const std::u16string& relative, std::uint64_t modified) = 0;
 };

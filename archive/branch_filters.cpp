@@ -20,8 +20,10 @@ class ByteFilter {
 
 class FilterStream : public InStream {
   public:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
     FilterStream(std::unique_ptr<InStream> input, std::unique_ptr<ByteFilter> filter)
-        : input_(std::move(input)), filter_(std::move(filter)), buffer_(1 << 16) {}
+        : input_(std::move(input)), filter_(std::move(filter)), buffer_(kBufferSize) {}
 
     std::size_t Read(std::span<std::uint8_t> out) override {
         std::size_t done = 0;
@@ -148,12 +150,14 @@ std::unique_ptr<InStream> CreateX86Decoder(CoderInputs&& coder) {
         throw ArchiveError(KEL_ERROR_UNSUPPORTED_METHOD,
                            "BCJ with a start offset is not supported");
     }
+    coder.memory->Take(FilterStream::kBufferSize, "the BCJ filter");
     return std::make_unique<FilterStream>(std::move(coder.inputs.at(0)),
                                           std::make_unique<X86Filter>());
 }
 
 std::unique_ptr<InStream> CreateDeltaDecoder(CoderInputs&& coder) {
     if (coder.properties.size() != 1) ThrowCorruptData("Delta properties must be 1 byte");
+    coder.memory->Take(FilterStream::kBufferSize, "the Delta filter");
     return std::make_unique<FilterStream>(std::move(coder.inputs.at(0)),
                                           std::make_unique<DeltaFilter>(coder.properties[0] + 1u));
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "archive/bcj2_decoder.h"
 #include "archive/branch_filters.h"
 #include "archive/lzma_decoder.h"
 
@@ -22,7 +23,7 @@ constexpr std::array kMethods = {
     MethodInfo{method_id::kDelta, "Delta", 1, CreateDeltaDecoder},
     MethodInfo{method_id::kX86, "BCJ", 1, CreateX86Decoder},
     MethodInfo{method_id::kBcj, "BCJ", 1, CreateX86Decoder},
-    MethodInfo{method_id::kBcj2, "BCJ2", 4, nullptr},
+    MethodInfo{method_id::kBcj2, "BCJ2", 4, CreateBcj2Decoder},
     MethodInfo{method_id::kAes, "7zAES", 1, nullptr},
     MethodInfo{method_id::kPpmd, "PPMD", 1, nullptr},
     MethodInfo{0x05, "PPC", 1, nullptr},
@@ -34,6 +35,15 @@ constexpr std::array kMethods = {
     MethodInfo{0x040108, "Deflate", 1, nullptr},
     MethodInfo{0x040109, "Deflate64", 1, nullptr},
     MethodInfo{0x040202, "BZip2", 1, nullptr},
+    // The branch filters under the ids 7-Zip writes for them.
+    MethodInfo{0x03030205, "PPC", 1, nullptr},
+    MethodInfo{0x03030401, "IA64", 1, nullptr},
+    MethodInfo{0x03030501, "ARM", 1, nullptr},
+    MethodInfo{0x03030701, "ARMT", 1, nullptr},
+    MethodInfo{0x03030805, "SPARC", 1, nullptr},
+    MethodInfo{0x0B, "RISCV", 1, nullptr},
+    MethodInfo{0x020302, "Swap2", 1, nullptr},
+    MethodInfo{0x020304, "Swap4", 1, nullptr},
 };
 
 }  // namespace

@@ -3,8 +3,8 @@
 // knows the method but does not decode it (the archive then fails with a clear error naming it).
 // A new coder is one new row and one factory; nothing else changes:
 // - a filter over its decoded input (ARM, PPC, ...) is a ByteFilter in branch_filters.cpp;
-// - BCJ2 takes four inputs (main, call, jump, range-coded): the folder decoder already joins
-//   multi-input coders, the factory gets them in the coder's input order;
+// - a coder with several inputs (BCJ2: main, call, jump, range-coded) gets them in the coder's
+//   input order; the folder decoder joins them;
 // - AES asks context->nextPassword() for each password to try (the call's password, then the
 //   password callback once); a wrong password shows as damaged data behind it, which the header
 //   reader reports as KEL_ERROR_CANNOT_OPEN and extraction as a CRC or data error.
@@ -16,17 +16,21 @@
 
 #include "archive/decode_context.h"
 #include "archive/in_stream.h"
+#include "archive/memory_budget.h"
 
 namespace kel::archive {
 
 // What a factory gets: the coder's property bytes, its inputs in the coder's input order, the
-// exact size of its output, and the call's context. The decoder must produce exactly `outSize`
-// bytes and throw when its input cannot give them.
+// exact size of its output, the call's context, and the memory budget of the folder, from which
+// the factory takes every large buffer before it allocates it (the budget lives only while the
+// folder's decoders are built). The decoder must produce exactly `outSize` bytes and throw when
+// its input cannot give them.
 struct CoderInputs {
     std::span<const std::uint8_t> properties;
     InStreams inputs;
     std::uint64_t outSize = 0;
     DecodeContext* context = nullptr;
+    MemoryBudget* memory = nullptr;
 };
 
 using DecoderFactory = std::unique_ptr<InStream> (*)(CoderInputs&& coder);

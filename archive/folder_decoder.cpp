@@ -36,7 +36,11 @@ class FolderBuilder {
   public:
     FolderBuilder(const StreamsInfo& streams, const FolderInfo& folder, ByteSource& source,
                   DecodeContext& context)
-        : streams_(streams), folder_(folder), source_(source), context_(context) {
+        : streams_(streams),
+          folder_(folder),
+          source_(source),
+          context_(context),
+          memory_(context.memoryLimit) {
         std::uint32_t first = 0;
         for (const auto& coder : folder.coders) {
             firstInput_.push_back(first);
@@ -60,6 +64,7 @@ class FolderBuilder {
         inputs.properties = coder.properties;
         inputs.outSize = folder_.unpackSizes[coderIndex];
         inputs.context = &context_;
+        inputs.memory = &memory_;
         for (std::uint32_t j = 0; j < coder.numInStreams; ++j) {
             inputs.inputs.push_back(OpenInput(firstInput_[coderIndex] + j));
         }
@@ -85,6 +90,7 @@ class FolderBuilder {
     const FolderInfo& folder_;
     ByteSource& source_;
     DecodeContext& context_;
+    MemoryBudget memory_;  // one for all coders of the folder
     std::vector<std::uint32_t> firstInput_;
 };
 

@@ -1,6 +1,7 @@
 // Builds the decoder of one folder: the tree of coders rooted at the folder's main coder, with
 // bound inputs fed by other coders and the rest by the archive's packed streams. The stream it
-// answers yields exactly the folder's unpack size or throws.
+// answers yields exactly the folder's unpack size or throws. All its decoders together take at
+// most the context's memory limit for their buffers.
 #pragma once
 
 #include <cstddef>

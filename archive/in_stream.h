@@ -33,8 +33,10 @@ std::size_t ReadFull(InStream& stream, std::span<std::uint8_t> buffer);
 // chunks of their own choosing.
 class InputBuffer {
   public:
+    static constexpr std::size_t kDefaultCapacity = 1 << 18;
+
     // Not zero-filled: a decoder per small file of a non-solid archive must stay cheap.
-    explicit InputBuffer(InStream& input, std::size_t capacity = 1 << 18)
+    explicit InputBuffer(InStream& input, std::size_t capacity = kDefaultCapacity)
         : input_(input), buffer_(new std::uint8_t[capacity]), capacity_(capacity) {}
 
     std::span<const std::uint8_t> Available() const {
@@ -43,6 +45,8 @@ class InputBuffer {
     void Consume(std::size_t count) { position_ += count; }
     // Refills when everything was consumed; false at the input's end.
     bool Fill();
+    // True when the input has no byte left (reads ahead to know).
+    bool AtEnd() { return !Fill(); }
     // One byte, or a damaged-data error at the input's end.
     std::uint8_t ReadByte(const char* what);
 

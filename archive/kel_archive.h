@@ -16,8 +16,8 @@
    Progress callback     called before each file, about every MiB and at the end, with the entry
                          path being written and the bytes done and in total over the whole call
                          (total is 0 when only empty files and folders are extracted). Answer 1 to
-                         go on, 0 to stop: the call then ends with KEL_ERROR_CANCELLED and deletes
-                         the file it was writing.
+                         go on, 0 to stop: the call then ends with KEL_ERROR_CANCELLED and drops
+                         the file it was writing (an existing file of that name stays as it was).
    File-done callback    (the second callback) called after each entry: the output path and one
                          of the KEL_FILE_* outcomes. Answer 1 to go on, 0 to stop as above.
    Replace callback      (the question callback) asked in mode 1 when a file to be written exists
@@ -32,12 +32,21 @@
                          0: replace existing files without asking.
    A null callback pointer means: no password / always go on / replace all.
 
+   Each file is written under a temporary name in its folder and renamed into place only when
+   all of its data arrived and matched its CRC: a failed, damaged or stopped extraction never
+   leaves a partial file under an entry's name and never removes the file it would have replaced.
    Replacing a file clears its read-only attribute first. Files get the archive's modification
    time and attributes (read-only, hidden, system, archive and not-indexed); folders get their
-   time. A file whose data fails the CRC check is deleted and the call fails. Every entry path is
-   checked before anything is written: an absolute path, a drive or server name, "." or ".."
-   components, empty components, device names or characters Windows refuses make the whole call
-   fail with KEL_ERROR_ILLEGAL_PATH, and nothing is written. */
+   time. A file whose data fails the CRC check is not written and the call fails. Every entry
+   path is checked before anything is written: an absolute path, a drive or server name, "." or
+   ".." components, empty components, device names, alternate data streams, names ending in a dot
+   or a space, or characters Windows refuses make the whole call fail with
+   KEL_ERROR_ILLEGAL_PATH, and nothing is written.
+
+   Memory: the decoders of one solid block together take at most the block's dictionary sizes
+   (never more than its unpacked size) plus small buffers, within a limit of 1 GiB; an archive
+   whose header or block asks for more fails with KEL_ERROR_OUT_OF_MEMORY before anything is
+   allocated for it. */
 #ifndef KEL_ARCHIVE_H
 #define KEL_ARCHIVE_H
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <stdexcept>
 
 #include "archive/archive_error.h"
 #include "archive/archive_library.h"
@@ -40,6 +41,8 @@ bool Guarded(Body&& body) {
     } catch (const ArchiveError& error) {
         tLastError = error.Code();
     } catch (const std::bad_alloc&) {
+        tLastError = KEL_ERROR_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {  // a container asked for more than it can address
         tLastError = KEL_ERROR_OUT_OF_MEMORY;
     } catch (...) {
         tLastError = KEL_ERROR_INTERNAL;

@@ -30,22 +30,33 @@ void SdkFree(void*, void* address) { std::free(address); }
 ISzAlloc kSdkAllocator = {SdkAlloc, SdkFree};
 
 constexpr std::uint32_t kMinDictionary = 1u << 12;
+// The SDK's probability table: a fixed part and 0x300 literal probabilities per lc + lp state
+// (the fixed part rounded up, so that every SDK version fits).
+constexpr std::uint64_t kBaseProbabilities = 2048;
+constexpr std::uint64_t kLiteralProbabilities = 0x300;
 
 // State shared by both formats: the SDK decoder and our dictionary buffer. Output bytes are the
 // ones between readPos_ and the decoder's dicPos.
 class LzmaCore {
   public:
-    LzmaCore(std::uint32_t dictionarySize, std::uint64_t outSize, const DecodeContext& context) {
+    // Takes the dictionary, the probabilities for lc + lp up to `maxLiteralBits` and the input
+    // buffer from `memory`.
+    LzmaCore(std::uint32_t dictionarySize, std::uint64_t outSize, unsigned maxLiteralBits,
+             MemoryBudget& memory) {
         state_ = CLzmaDec{};
         LzmaDec_Construct(&state_);
         dictionarySize = std::max(dictionarySize, kMinDictionary);
         const std::uint64_t bufferSize =
             std::max<std::uint64_t>(1, std::min<std::uint64_t>(dictionarySize, outSize));
-        if (bufferSize > context.memoryLimit || bufferSize > (std::uint64_t{1} << 31)) {
+        if (bufferSize > (std::uint64_t{1} << 31)) {
             throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "the dictionary of " +
                                                             std::to_string(bufferSize) +
                                                             " bytes exceeds the memory limit");
         }
+        memory.Take(bufferSize, "the LZMA dictionary");
+        memory.TakeItems(kBaseProbabilities + (kLiteralProbabilities << maxLiteralBits),
+                         sizeof(CLzmaProb), "the LZMA probabilities");
+        memory.Take(InputBuffer::kDefaultCapacity, "the LZMA input");
         dictionary_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bufferSize)]);
         if (!dictionary_) {
             throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "no memory for the LZMA dictionary");
@@ -120,7 +131,8 @@ class LzmaStream : public InStream {
     explicit LzmaStream(CoderInputs&& coder)
         : input_(std::move(coder.inputs.at(0))),
           buffer_(*input_),
-          core_(DictionarySize(coder.properties), coder.outSize, *coder.context),
+          core_(DictionarySize(coder.properties), coder.outSize, LiteralBits(coder.properties),
+                *coder.memory),
           remaining_(coder.outSize) {
         core_.SetProperties(coder.properties.data());
         core_.InitAll();
@@ -161,6 +173,13 @@ class LzmaStream : public InStream {
                static_cast<std::uint32_t>(properties[3]) << 16 |
                static_cast<std::uint32_t>(properties[4]) << 24;
     }
+    // lc + lp of the property byte (properties out of range are refused by DictionarySize and
+    // SetProperties).
+    static unsigned LiteralBits(std::span<const std::uint8_t> properties) {
+        if (properties.empty()) return 0;
+        const unsigned lclppb = properties[0] % (9 * 5 * 5);
+        return lclppb % 9 + (lclppb / 9) % 5;
+    }
 
     std::unique_ptr<InStream> input_;
     InputBuffer buffer_;
@@ -180,7 +199,7 @@ class Lzma2Stream : public InStream {
     explicit Lzma2Stream(CoderInputs&& coder)
         : input_(std::move(coder.inputs.at(0))),
           buffer_(*input_),
-          core_(DictionarySize(coder.properties), coder.outSize, *coder.context),
+          core_(DictionarySize(coder.properties), coder.outSize, kMaxLiteralBits, *coder.memory),
           dictionarySize_(DictionarySize(coder.properties)),
           remaining_(coder.outSize) {}
 
@@ -228,6 +247,8 @@ class Lzma2Stream : public InStream {
     }
 
   private:
+    static constexpr unsigned kMaxLiteralBits = 4;  // LZMA2 allows lc + lp <= 4
+
     static std::uint32_t DictionarySize(std::span<const std::uint8_t> properties) {
         if (properties.size() != 1 || properties[0] > 40)
             ThrowCorruptData("invalid LZMA2 properties");

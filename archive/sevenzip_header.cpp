@@ -10,6 +10,7 @@
 #include "archive/byte_reader.h"
 #include "archive/crc32.h"
 #include "archive/folder_decoder.h"
+#include "archive/memory_budget.h"
 
 namespace kel::archive {
 namespace {
@@ -43,6 +44,9 @@ constexpr std::array<std::uint8_t, 6> kSignature = {'7', 'z', 0xBC, 0xAF, 0x27, 
 constexpr std::size_t kMaxCodersPerFolder = 32;
 constexpr std::uint32_t kMaxStreamsPerCoder = 32;
 constexpr int kMaxHeaderNesting = 4;
+// What a listing keeps for each file beyond its record here: the entry, its names in two
+// encodings and its 48-byte record (names' characters are counted with the header's bytes).
+constexpr std::uint64_t kListingBytesPerFile = 256;
 
 void Expect(ByteReader& reader, std::uint64_t expected, const char* what) {
     if (reader.ReadNumber() != expected) ThrowCorruptHeader(std::string("expected ") + what);
@@ -75,9 +79,12 @@ std::uint64_t CheckedAdd(std::uint64_t a, std::uint64_t b, const char* what) {
     return a + b;
 }
 
-void ReadPackInfo(ByteReader& reader, StreamsInfo& streams) {
+void ReadPackInfo(ByteReader& reader, StreamsInfo& streams, MemoryBudget& memory) {
     streams.packPos = reader.ReadNumber();
     const std::size_t count = reader.ReadCount(1, std::numeric_limits<std::uint32_t>::max());
+    // Size, offset and digest of each.
+    memory.TakeItems(count, 2 * sizeof(std::uint64_t) + sizeof(std::optional<std::uint32_t>),
+                     "the list of packed streams");
     streams.packSizes.assign(count, 0);
     for (;;) {
         const std::uint64_t type = reader.ReadNumber();
@@ -113,10 +120,14 @@ void CheckCoderTree(const FolderInfo& folder, const std::vector<std::uint32_t>& 
     if (reached != folder.coders.size()) ThrowCorruptHeader("a coder of a folder is not used");
 }
 
-FolderInfo ReadFolder(ByteReader& reader) {
+FolderInfo ReadFolder(ByteReader& reader, MemoryBudget& memory) {
     FolderInfo folder;
     const std::size_t numCoders = reader.ReadCount(2, kMaxCodersPerFolder);
     if (numCoders == 0) ThrowCorruptHeader("a folder without coders");
+    memory.TakeItems(
+        numCoders,
+        sizeof(CoderInfo) + sizeof(BindPair) + sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t),
+        "the coders of a folder");
     std::vector<std::uint32_t> firstInput;
     std::uint32_t totalInputs = 0;
     for (std::size_t i = 0; i < numCoders; ++i) {
@@ -140,6 +151,7 @@ FolderInfo ReadFolder(ByteReader& reader) {
         }
         if ((flags & 0x20) != 0) {
             const std::size_t size = reader.ReadCount(1, 1 << 16);
+            memory.Take(size, "coder properties");
             auto bytes = reader.ReadBytes(size);
             coder.properties.assign(bytes.begin(), bytes.end());
         }
@@ -186,14 +198,19 @@ FolderInfo ReadFolder(ByteReader& reader) {
     return folder;
 }
 
-void ReadUnpackInfo(ByteReader& reader, StreamsInfo& streams) {
+void ReadUnpackInfo(ByteReader& reader, StreamsInfo& streams, MemoryBudget& memory) {
     Expect(reader, id::kFolder, "the folder list");
     const std::size_t numFolders = reader.ReadCount(2, std::numeric_limits<std::uint32_t>::max());
     if (reader.ReadByte() != 0) ThrowCorruptHeader("external folder lists are not supported");
+    // With its default substream's size and digest.
+    memory.TakeItems(
+        numFolders,
+        sizeof(FolderInfo) + sizeof(std::uint64_t) + 2 * sizeof(std::optional<std::uint32_t>),
+        "the folder list");
     streams.folders.reserve(numFolders);
     std::size_t packStream = 0;
     for (std::size_t i = 0; i < numFolders; ++i) {
-        FolderInfo folder = ReadFolder(reader);
+        FolderInfo folder = ReadFolder(reader, memory);
         folder.firstPackStream = packStream;
         packStream += folder.packedInputs.size();
         streams.folders.push_back(std::move(folder));
@@ -226,13 +243,17 @@ void SetDefaultSubstreams(StreamsInfo& streams) {
     }
 }
 
-void ReadSubStreamsInfo(ByteReader& reader, StreamsInfo& streams) {
+void ReadSubStreamsInfo(ByteReader& reader, StreamsInfo& streams, MemoryBudget& memory) {
     std::uint64_t type = reader.ReadNumber();
     if (type == id::kNumUnpackStream) {
         for (auto& folder : streams.folders) {
             const std::uint64_t count = reader.ReadNumber();
             // Every stream but a folder's last needs a size of at least one byte.
             if (count > reader.Remaining() + 1) ThrowCorruptHeader("substream count out of range");
+            // Size, digest, and the digest while it is read, of each.
+            memory.TakeItems(count,
+                             sizeof(std::uint64_t) + 2 * sizeof(std::optional<std::uint32_t>),
+                             "the list of files in a folder");
             folder.numSubstreams = static_cast<std::size_t>(count);
         }
         type = reader.ReadNumber();
@@ -276,20 +297,20 @@ void ReadSubStreamsInfo(ByteReader& reader, StreamsInfo& streams) {
     }
 }
 
-StreamsInfo ReadStreamsInfo(ByteReader& reader) {
+StreamsInfo ReadStreamsInfo(ByteReader& reader, MemoryBudget& memory) {
     StreamsInfo streams;
     std::uint64_t type = reader.ReadNumber();
     if (type == id::kPackInfo) {
-        ReadPackInfo(reader, streams);
+        ReadPackInfo(reader, streams, memory);
         type = reader.ReadNumber();
     }
     if (type == id::kUnpackInfo) {
-        ReadUnpackInfo(reader, streams);
+        ReadUnpackInfo(reader, streams, memory);
         type = reader.ReadNumber();
     }
     SetDefaultSubstreams(streams);
     if (type == id::kSubStreamsInfo) {
-        ReadSubStreamsInfo(reader, streams);
+        ReadSubStreamsInfo(reader, streams, memory);
         type = reader.ReadNumber();
     }
     if (type != id::kEnd) ThrowCorruptHeader("unknown property in the streams info");
@@ -318,8 +339,9 @@ std::u16string ReadName(ByteReader& reader) {
     }
 }
 
-void ReadFilesInfo(ByteReader& reader, ArchiveDatabase& database) {
+void ReadFilesInfo(ByteReader& reader, ArchiveDatabase& database, MemoryBudget& memory) {
     const std::size_t numFiles = reader.ReadCount(1, std::numeric_limits<std::uint32_t>::max());
+    memory.TakeItems(numFiles, sizeof(FileRecord) + kListingBytesPerFile, "the list of files");
     auto& files = database.files;
     files.resize(numFiles);
     std::vector<bool> emptyStream(numFiles, false);
@@ -402,22 +424,23 @@ void AssignStreams(ArchiveDatabase& database) {
     }
 }
 
-void ReadHeader(ByteReader& reader, ArchiveDatabase& database, std::uint64_t sourceSize) {
+void ReadHeader(ByteReader& reader, ArchiveDatabase& database, std::uint64_t sourceSize,
+                MemoryBudget& memory) {
     std::uint64_t type = reader.ReadNumber();
     if (type == id::kArchiveProperties) {
         while (reader.ReadNumber() != id::kEnd) reader.ReadSizedSection();
         type = reader.ReadNumber();
     }
     if (type == id::kAdditionalStreamsInfo) {
-        ReadStreamsInfo(reader);  // only external properties refer to it, and they are refused
+        ReadStreamsInfo(reader, memory);  // only external properties refer to it: refused
         type = reader.ReadNumber();
     }
     if (type == id::kMainStreamsInfo) {
-        database.streams = ReadStreamsInfo(reader);
+        database.streams = ReadStreamsInfo(reader, memory);
         type = reader.ReadNumber();
     }
     if (type == id::kFilesInfo) {
-        ReadFilesInfo(reader, database);
+        ReadFilesInfo(reader, database, memory);
         type = reader.ReadNumber();
     }
     if (type != id::kEnd) ThrowCorruptHeader("unknown property in the header");
@@ -426,15 +449,15 @@ void ReadHeader(ByteReader& reader, ArchiveDatabase& database, std::uint64_t sou
 }
 
 std::vector<std::uint8_t> DecodeHeader(ByteReader& reader, ByteSource& source,
-                                       DecodeContext& context) {
-    StreamsInfo streams = ReadStreamsInfo(reader);
+                                       DecodeContext& context, MemoryBudget& memory) {
+    StreamsInfo streams = ReadStreamsInfo(reader, memory);
     LocatePackStreams(streams, source.Size());
     if (streams.folders.empty()) ThrowCorruptHeader("an encoded header without data");
     const FolderInfo& folder = streams.folders[0];
-    if (folder.UnpackSize() > context.memoryLimit ||
-        folder.UnpackSize() > (std::uint64_t{1} << 31)) {
+    if (folder.UnpackSize() > (std::uint64_t{1} << 31)) {
         throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "the archive header is too large");
     }
+    memory.Take(folder.UnpackSize(), "the archive header");
     // Grown as data arrives, so a forged size costs no memory before the data backs it.
     std::vector<std::uint8_t> header;
     auto stream = OpenFolderStream(streams, 0, source, context);
@@ -476,9 +499,12 @@ ArchiveDatabase ReadArchiveDatabase(ByteSource& source, DecodeContext& context) 
     if (CheckedAdd(headerStart, nextSize, "header size") > source.Size()) {
         throw ArchiveError(KEL_ERROR_CANNOT_OPEN, "the archive is truncated");
     }
-    if (nextSize > context.memoryLimit || nextSize > (std::uint64_t{1} << 31)) {
+    if (nextSize > (std::uint64_t{1} << 31)) {
         throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "the archive header is too large");
     }
+    // The header's bytes and everything parsed from them share one budget.
+    MemoryBudget memory(context.memoryLimit);
+    memory.Take(nextSize, "the archive header");
     std::vector<std::uint8_t> header(static_cast<std::size_t>(nextSize));
     source.ReadAt(headerStart, header);
     if (context.checkHeaderCrcs && ComputeCrc32(header) != nextCrc) {
@@ -489,11 +515,11 @@ ArchiveDatabase ReadArchiveDatabase(ByteSource& source, DecodeContext& context) 
         ByteReader reader(header);
         const std::uint64_t type = reader.ReadNumber();
         if (type == id::kHeader) {
-            ReadHeader(reader, database, source.Size());
+            ReadHeader(reader, database, source.Size(), memory);
             return database;
         }
         if (type != id::kEncodedHeader) ThrowCorruptHeader("unknown header type");
-        header = DecodeHeader(reader, source, context);
+        header = DecodeHeader(reader, source, context, memory);
     }
     ThrowCorruptHeader("too many nested encoded headers");
 }

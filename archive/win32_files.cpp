@@ -84,14 +84,16 @@ class Win32FileSource : public ByteSource {
     std::uint64_t size_;
 };
 
+// Written under a temporary name in the target's folder (the same volume, so the final move is
+// a rename) and moved into place only by Commit.
 class Win32OutputFile : public OutputFile {
   public:
-    Win32OutputFile(UniqueFile file, std::wstring path)
-        : file_(std::move(file)), path_(std::move(path)) {}
+    Win32OutputFile(UniqueFile file, std::wstring temporary, std::wstring target)
+        : file_(std::move(file)), temporary_(std::move(temporary)), target_(std::move(target)) {}
     ~Win32OutputFile() override {
         if (committed_) return;
         file_.Reset();
-        DeleteFileW(path_.c_str());
+        DeleteFileW(temporary_.c_str());
     }
 
     void Write(std::span<const std::uint8_t> bytes) override {
@@ -102,7 +104,7 @@ class Win32OutputFile : public OutputFile {
             DWORD written = 0;
             if (!WriteFile(file_.Get(), bytes.data() + done, wanted, &written, nullptr) ||
                 written == 0) {
-                ThrowWriteFailed("cannot write", path_);
+                ThrowWriteFailed("cannot write", target_);
             }
             done += written;
         }
@@ -112,21 +114,40 @@ class Win32OutputFile : public OutputFile {
         if (modified != 0) {
             const FILETIME time = ToFileTime(modified);
             if (!SetFileTime(file_.Get(), nullptr, nullptr, &time))
-                ThrowWriteFailed("cannot set the time of", path_);
+                ThrowWriteFailed("cannot set the time of", target_);
         }
-        if (!CloseHandle(file_.Release())) ThrowWriteFailed("cannot close", path_);
+        if (!CloseHandle(file_.Release())) ThrowWriteFailed("cannot close", target_);
+        MoveIntoPlace();
         committed_ = true;
         // A new file has the archive attribute already; anything else is set by name.
         const DWORD kept = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
         if (kept != FILE_ATTRIBUTE_NORMAL && kept != FILE_ATTRIBUTE_ARCHIVE &&
-            !SetFileAttributesW(path_.c_str(), kept)) {
-            ThrowWriteFailed("cannot set the attributes of", path_);
+            !SetFileAttributesW(target_.c_str(), kept)) {
+            ThrowWriteFailed("cannot set the attributes of", target_);
         }
     }
 
   private:
+    // Windows refuses to replace a read-only file (Wine does not): its attributes are cleared
+    // first, and given back when the move fails.
+    void MoveIntoPlace() {
+        constexpr DWORD kBlocking =
+            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        const DWORD existing = GetFileAttributesW(target_.c_str());
+        const bool cleared = existing != INVALID_FILE_ATTRIBUTES &&
+                             (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                             (existing & kBlocking) != 0 &&
+                             SetFileAttributesW(target_.c_str(), existing & ~kBlocking);
+        if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+        const DWORD error = GetLastError();
+        if (cleared) SetFileAttributesW(target_.c_str(), existing);
+        SetLastError(error);
+        ThrowWriteFailed("cannot replace", target_);
+    }
+
     UniqueFile file_;
-    std::wstring path_;
+    std::wstring temporary_;
+    std::wstring target_;
     bool committed_ = false;
 };
 
@@ -169,19 +190,23 @@ class Win32OutputFolder : public OutputFolder {
     }
 
     std::unique_ptr<OutputFile> NewFile(const std::u16string& relative) override {
-        const std::wstring path = Full(relative);
-        UniqueFile file(Create(path));
-        // A read-only, hidden or system file refuses to be replaced until its attributes are
-        // cleared (tried only then: every lookup of a name can cost a directory scan).
-        if (!file && GetLastError() == ERROR_ACCESS_DENIED) {
-            const DWORD existing = GetFileAttributesW(path.c_str());
-            if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-                file.Reset(Create(path));
+        const std::wstring target = Full(relative);
+        const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+        // A short name of our own, whatever the target's length; CREATE_NEW never reuses a
+        // file that is there already.
+        for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+            const std::wstring temporary = folder + L"~kel" +
+                                           std::to_wstring(GetCurrentProcessId()) + L"_" +
+                                           std::to_wstring(nextTemporary_++) + L".tmp";
+            UniqueFile file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file) {
+                return std::make_unique<Win32OutputFile>(std::move(file), temporary, target);
             }
+            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
         }
-        if (!file) ThrowWriteFailed("cannot create", path);
-        return std::make_unique<Win32OutputFile>(std::move(file), path);
+        ThrowWriteFailed("cannot create a temporary file for", target);
     }
 
     void SetFolderTime(const std::u16string& relative, std::uint64_t modified) override {
@@ -195,16 +220,14 @@ class Win32OutputFolder : public OutputFolder {
     }
 
   private:
-    static HANDLE Create(const std::wstring& path) {
-        return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
+    static constexpr int kTemporaryAttempts = 100;
 
     std::wstring Full(const std::u16string& relative) const {
         return relative.empty() ? root_ : root_ + L"\\" + FromStored(relative);
     }
 
     std::wstring root_;
+    unsigned nextTemporary_ = 0;
 };
 
 }  // namespace

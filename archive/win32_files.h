@@ -15,7 +15,9 @@ namespace kel::archive {
 // not exist, KEL_ERROR_CANNOT_OPEN when it cannot be opened.
 std::unique_ptr<ByteSource> OpenArchiveFile(const char* path);
 
-// The output folder named by an ANSI path; files are written under their stored UTF-16 names.
+// The output folder named by an ANSI path; files are written under their stored UTF-16 names,
+// each first under a temporary name ("~kel<process>_<n>.tmp") in its own folder and renamed into
+// place once it is complete and its CRC matched.
 std::unique_ptr<OutputFolder> OpenOutputFolder(const char* path);
 
 // A stored name in the ANSI code page; characters it lacks become '?' (never a look-alike

@@ -243,21 +243,116 @@ TEST_F(archive_dll, ErrorCodes) {
     EXPECT_EQ(Lib().lastError(0), KEL_ERROR_NONE);
 }
 
+void WriteDiskFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// The paths of every file and folder under `folder`, relative to it.
+std::vector<std::string> TreeUnder(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        names.push_back(prefix + name);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const auto inner = TreeUnder(folder + "\\" + name, prefix + name + "\\");
+            names.insert(names.end(), inner.begin(), inner.end());
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(archive_dll, HostileNameWritesNothingOutside) {
-    TempFolder out;
-    auto bytes =
-        test::ReplaceStoredName(test::ReadFixture("copy.7z"), u"docs/guide.txt", u"../../guide.tx");
-    const std::string archive = out / "hostile.7z";
-    {
-        std::ofstream file(archive, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+    struct HostileCase {
+        std::u16string stored;
+        std::u16string hostile;  // same length
+        const char* outside;     // where it would land, relative to the temporary folder
+    };
+    const HostileCase cases[] = {
+        {u"docs/guide.txt", u"../../guide.tx", "guide.tx"},
+        {u"docs/guide.txt", u"docs/..\\../x.t", "a\\x.t"},
+        {u"readme.txt", u"...\\x.txtx", "a\\x.txtx"},
+    };
+    for (const auto& c : cases) {
+        TempFolder out;
+        const std::string archive = out / "hostile.7z";
+        WriteDiskFile(archive,
+                      test::ReplaceStoredName(test::ReadFixture("copy.7z"), c.stored, c.hostile));
+        const std::string target = out / "a\\b";
+        EXPECT_EQ(ExtractAll(archive, target), 0) << c.outside;
+        EXPECT_EQ(Lib().lastError(0), KEL_ERROR_ILLEGAL_PATH) << c.outside;
+        EXPECT_FALSE(Exists(out / c.outside));
+        EXPECT_EQ(TreeUnder(out.Path()), (std::vector<std::string>{"hostile.7z"}))
+            << "nothing at all is written, not even the target folder";
     }
-    const std::string target = out / "a\\b";
-    EXPECT_EQ(ExtractAll(archive, target), 0);
-    EXPECT_EQ(Lib().lastError(0), KEL_ERROR_ILLEGAL_PATH);
-    EXPECT_FALSE(Exists(out / "guide.tx"));
-    EXPECT_FALSE(Exists(target + "\\readme.txt")) << "nothing at all is written";
+}
+
+int32_t KEL_ARCHIVE_CALL StopAfterOneMiB(const char*, uint64_t done, uint64_t) {
+    return done < (1u << 20) ? 1 : 0;
+}
+
+// A stopped or failed extraction leaves the file it would have replaced as it was, and neither a
+// partial file nor a temporary one anywhere under the output folder.
+TEST_F(archive_dll, FailureKeepsTheFileItWouldReplace) {
+    TempFolder out;
+    const std::string shortened = out / "shortened.7z";
+    // Cut inside the first file's 20000 bytes.
+    WriteDiskFile(shortened, test::ShortenFirstPackedStream(test::ReadFixture("copy.7z"), 16384));
+    struct FailureCase {
+        const char* why;
+        std::string archive;
+        const char* victim;
+        int32_t code;
+        KelProgressCallback progress;
+    };
+    const FailureCase cases[] = {
+        {"a stop from the progress callback", Fixture("lzma2_small_dictionary.7z"), "numbers.txt",
+         KEL_ERROR_CANCELLED, StopAfterOneMiB},
+        {"a CRC mismatch", Fixture("corrupt_crc.7z"), "bin\\random.bin", KEL_ERROR_CRC_MISMATCH,
+         nullptr},
+        {"packed data that ends early", shortened, "bin\\random.bin", KEL_ERROR_CORRUPT_DATA,
+         nullptr},
+    };
+    const std::vector<std::uint8_t> precious = {'k', 'e', 'e', 'p'};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = out / ("case" + std::to_string(++n));
+        CreateDirectoryA(folder.c_str(), nullptr);
+        CreateDirectoryA((folder + "\\bin").c_str(), nullptr);
+        const std::string victim = folder + "\\" + c.victim;
+        WriteDiskFile(victim, precious);
+        SetFileAttributesA(victim.c_str(), FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(ExtractAll(c.archive, folder, 0, c.progress), 0) << c.why;
+        EXPECT_EQ(Lib().lastError(0), c.code) << c.why;
+        EXPECT_EQ(ReadDiskFile(victim), precious) << c.why;
+        EXPECT_NE(GetFileAttributesA(victim.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << c.why;
+        for (const std::string& name : TreeUnder(folder)) {
+            EXPECT_EQ(name.find("~kel"), std::string::npos) << c.why << ": left " << name;
+        }
+    }
+}
+
+// BCJ2 in both folder layouts, through the 32-bit library; filters it does not decode fail with
+// their own code.
+TEST_F(archive_dll, Bcj2AndUnsupportedFilters) {
+    TempFolder out;
+    for (const char* archive : {"bcj2_lzma.7z", "bcj2_ultra.7z"}) {
+        const std::string folder = out / archive;
+        ASSERT_EQ(ExtractAll(Fixture(archive), folder), 1) << archive << " " << Lib().lastError(0);
+        EXPECT_TRUE(ReadDiskFile(folder + "\\bash") == test::ReadFixture("exe/bash")) << archive;
+        EXPECT_TRUE(ReadDiskFile(folder + "\\gzip") == test::ReadFixture("exe/gzip")) << archive;
+    }
+    for (const char* archive : {"arm64.7z", "bzip2.7z"}) {
+        EXPECT_EQ(ExtractAll(Fixture(archive), out / archive), 0) << archive;
+        EXPECT_EQ(Lib().lastError(0), KEL_ERROR_UNSUPPORTED_METHOD) << archive;
+    }
 }
 
 struct CallbackLog {

@@ -140,10 +140,12 @@ TEST(archive_library, HostileEntryWritesNothing) {
     const auto plain = ReadFixture("copy.7z");
     const std::pair<std::u16string, std::u16string> renames[] = {
         // Same lengths as the stored names.
-        {u"docs/guide.txt", u"../../guide.tx"},
-        {u"readme.txt", u"C:\\win.ini"},
-        {u"readme.txt", u"\\\\srv\\sh\\x"},
-        {u"readme.txt", u"ab\\CON.txt"},
+        {u"docs/guide.txt", u"../../guide.tx"},  {u"readme.txt", u"C:\\win.ini"},
+        {u"readme.txt", u"\\\\srv\\sh\\x"},      {u"readme.txt", u"ab\\CON.txt"},
+        {u"docs/guide.txt", u"docs/..\\../x.t"}, {u"readme.txt", u"...\\x.txtx"},
+        {u"readme.txt", u"readme.tx "},          {u"readme.txt", u"read.txt:x"},
+        {u"readme.txt", u"/etc/x.txt"},          {u"readme.txt", u"//?/C:/x.t"},
+        {u"readme.txt", u"NUL.readme"},
     };
     for (const auto& [from, to] : renames) {
         Opened opened(test::ReplaceStoredName(plain, from, to));
@@ -270,6 +272,45 @@ TEST(archive_library, CorruptFileIsNotLeftBehind) {
     MemoryOutputFolder output;
     EXPECT_EQ(Extract(opened, output, {}), KEL_ERROR_CRC_MISMATCH);
     EXPECT_FALSE(output.files.count("bin\\random.bin"));
+}
+
+// A failed or stopped extraction never leaves part of a file under an entry's name and never
+// removes the file the entry would have replaced.
+TEST(archive_library, FailureKeepsTheFileItWouldReplace) {
+    const std::vector<std::uint8_t> precious = {'k', 'e', 'e', 'p'};
+    struct FailureCase {
+        const char* why;
+        std::vector<std::uint8_t> archive;
+        std::string victim;  // the entry being written when it fails
+        KelArchiveError code;
+    };
+    const FailureCase cases[] = {
+        {"a stop from the progress callback", ReadFixture("lzma2_small_dictionary.7z"),
+         "numbers.txt", KEL_ERROR_CANCELLED},
+        {"a CRC mismatch", ReadFixture("corrupt_crc.7z"), "bin\\random.bin",
+         KEL_ERROR_CRC_MISMATCH},
+        // Cut inside the first file's 20000 bytes.
+        {"packed data that ends early",
+         test::ShortenFirstPackedStream(ReadFixture("copy.7z"), 16384), "bin\\random.bin",
+         KEL_ERROR_CORRUPT_DATA},
+    };
+    for (const auto& c : cases) {
+        Opened opened(c.archive);
+        MemoryOutputFolder output;
+        output.files[c.victim].data = precious;
+        bool begun = false;
+        ExtractCallbacks callbacks;
+        callbacks.progress = [&](const std::string& path, std::uint64_t done, std::uint64_t) {
+            begun = begun || path == c.victim;
+            return done < (1u << 20);
+        };
+        EXPECT_EQ(Extract(opened, output, {}, callbacks), c.code) << c.why;
+        EXPECT_TRUE(begun) << c.why << ": the failure came while the file was being written";
+        EXPECT_EQ(output.filesCreated, 1) << c.why;
+        EXPECT_EQ(output.files[c.victim].data, precious) << c.why;
+        EXPECT_EQ(output.files.size(), 1u) << c.why << ": nothing else was finished";
+        EXPECT_TRUE(output.unfinished.empty()) << c.why << ": the partial file is gone";
+    }
 }
 
 TEST(archive_library, WriteFailureEndsTheCall) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "archive/archive_error.h"
+#include "archive/byte_reader.h"
 #include "archive/crc32.h"
 #include "archive/entry_path.h"
 
@@ -34,26 +35,45 @@ std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text).value_
 
 class MemoryFile : public OutputFile {
   public:
-    MemoryFile(MemoryOutputFolder& folder, std::string path)
-        : folder_(folder), path_(std::move(path)) {}
-    ~MemoryFile() override {
-        if (!committed_) folder_.files.erase(path_);
+    MemoryFile(MemoryOutputFolder& folder, std::string path, int number)
+        : folder_(folder), path_(std::move(path)), number_(number) {
+        folder_.unfinished[number_] = MemoryOutputFolder::File{};
     }
+    ~MemoryFile() override { folder_.unfinished.erase(number_); }
     void Write(std::span<const std::uint8_t> bytes) override {
-        auto& data = folder_.files[path_].data;
+        auto& data = folder_.unfinished[number_].data;
         data.insert(data.end(), bytes.begin(), bytes.end());
     }
     void Commit(std::uint64_t modified, std::uint32_t attributes) override {
-        folder_.files[path_].modified = modified;
-        folder_.files[path_].attributes = attributes;
-        committed_ = true;
+        MemoryOutputFolder::File& file = folder_.unfinished[number_];
+        file.modified = modified;
+        file.attributes = attributes;
+        folder_.files[path_] = std::move(file);
     }
 
   private:
     MemoryOutputFolder& folder_;
     std::string path_;
-    bool committed_ = false;
+    int number_;
 };
+
+// The header's variable-length number in its shortest form: with n extra bytes the first byte
+// has n leading 1 bits and keeps 7 - n bits of the value's top.
+std::vector<std::uint8_t> EncodeNumber(std::uint64_t value) {
+    int extra = 0;
+    while (extra < 8 && (value >> (8 * extra)) >= (1u << (7 - extra))) ++extra;
+    const auto marker = static_cast<std::uint8_t>(0xFF00u >> extra);
+    std::vector<std::uint8_t> bytes = {
+        static_cast<std::uint8_t>(extra == 8 ? marker : marker | (value >> (8 * extra)))};
+    for (int i = 0; i < extra; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return bytes;
+}
+
+void FixHeaderCrcs(std::vector<std::uint8_t>& archive, std::size_t headerStart,
+                   std::size_t headerSize) {
+    Write32(archive, 28, ComputeCrc32(std::span(archive).subspan(headerStart, headerSize)));
+    Write32(archive, 8, ComputeCrc32(std::span(archive).subspan(12, 20)));
+}
 
 }  // namespace
 
@@ -101,8 +121,29 @@ std::vector<std::uint8_t> ReplaceStoredName(std::vector<std::uint8_t> archive,
     auto found = std::search(begin, end, needle.begin(), needle.end());
     if (found == end) throw std::runtime_error("stored name not found in the header");
     std::copy(replacement.begin(), replacement.end(), found);
-    Write32(archive, 28, ComputeCrc32(std::span(archive).subspan(headerStart, headerSize)));
-    Write32(archive, 8, ComputeCrc32(std::span(archive).subspan(12, 20)));
+    FixHeaderCrcs(archive, headerStart, headerSize);
+    return archive;
+}
+
+std::vector<std::uint8_t> ShortenFirstPackedStream(std::vector<std::uint8_t> archive,
+                                                   std::uint64_t size) {
+    const std::size_t headerStart = 32 + static_cast<std::size_t>(Read64(archive, 12));
+    const std::size_t headerSize = static_cast<std::size_t>(Read64(archive, 20));
+    ByteReader reader(std::span<const std::uint8_t>(archive).subspan(headerStart, headerSize));
+    // Header, main streams, pack info: position, count, sizes.
+    if (reader.ReadByte() != 0x01 || reader.ReadByte() != 0x04 || reader.ReadByte() != 0x06)
+        throw std::runtime_error("not a plain header that starts with the pack info");
+    reader.ReadNumber();
+    reader.ReadNumber();
+    if (reader.ReadByte() != 0x09) throw std::runtime_error("no packed sizes");
+    const std::size_t before = reader.Remaining();
+    const std::size_t at = headerStart + headerSize - before;
+    reader.ReadNumber();
+    const std::size_t oldSize = before - reader.Remaining();
+    const auto encoded = EncodeNumber(size);
+    if (encoded.size() != oldSize) throw std::runtime_error("the new size takes other bytes");
+    std::copy(encoded.begin(), encoded.end(), archive.begin() + static_cast<std::ptrdiff_t>(at));
+    FixHeaderCrcs(archive, headerStart, headerSize);
     return archive;
 }
 
@@ -142,9 +183,7 @@ std::unique_ptr<OutputFile> MemoryOutputFolder::NewFile(const std::u16string& re
     if (failCreateOf && *failCreateOf == path) {
         throw ArchiveError(KEL_ERROR_WRITE_FAILED, "cannot create " + path);
     }
-    ++filesCreated;
-    files[path] = File{};
-    return std::make_unique<MemoryFile>(*this, path);
+    return std::make_unique<MemoryFile>(*this, path, ++filesCreated);
 }
 
 void MemoryOutputFolder::SetFolderTime(const std::u16string& relative, std::uint64_t modified) {

@@ -27,6 +27,12 @@ std::string Utf8Name(std::u16string_view name);
 std::vector<std::uint8_t> ReplaceStoredName(std::vector<std::uint8_t> archive,
                                             const std::u16string& from, const std::u16string& to);
 
+// Makes the first packed stream of an archive whose header is not packed look `size` bytes long,
+// as if its data had been cut there (the size must take as many header bytes as the old one).
+// Fixes the header CRC.
+std::vector<std::uint8_t> ShortenFirstPackedStream(std::vector<std::uint8_t> archive,
+                                                   std::uint64_t size);
+
 // 2021-03-04 05:06:07 UTC, the time of every fixture file, as a FILETIME.
 inline constexpr std::uint64_t kFixtureTime = (1614834367ull + 11644473600ull) * 10000000ull;
 
@@ -37,7 +43,8 @@ struct TreeEntry {
 };
 const std::vector<TreeEntry>& FixtureTree();
 
-// Output folder in memory; paths in UTF-8 with '\'.
+// Output folder in memory; paths in UTF-8 with '\'. A new file is kept apart, as under a
+// temporary name, until its Commit puts it in `files`.
 class MemoryOutputFolder : public OutputFolder {
   public:
     struct File {
@@ -46,6 +53,7 @@ class MemoryOutputFolder : public OutputFolder {
         std::uint32_t attributes = 0;
     };
     std::map<std::string, File> files;
+    std::map<int, File> unfinished;  // files being written, by the number of their NewFile
     std::map<std::string, std::uint64_t> folders;  // path -> time set (0: none)
     int filesCreated = 0;
     std::optional<std::string> failCreateOf;  // NewFile of this path fails

@@ -57,6 +57,69 @@ TEST(archive_paths, RefusesHostileNames) {
         {"*.txt", false, "wildcard *"},
         {"quote\"d", false, "quote"},
         {"tab\there", false, "control character"},
+
+        // ".." in every spelling Windows takes as the parent folder.
+        {"../x", false, "parent with slash"},
+        {"x/../../y", false, "parent twice inside"},
+        {".. ", false, "parent with a trailing space, which Windows trims"},
+        {".. \\x", false, "parent with a trailing space as a folder"},
+        {"...", false, "three dots, which Windows trims to a parent"},
+        {"....\\x", false, "four dots as a folder"},
+        {". .", false, "dot space dot"},
+        {" ..", false, "leading space before a parent"},
+        {"x\\.. .\\y", false, "parent with trailing space and dot inside"},
+        {"..\x01", false, "parent followed by a control character"},
+        {"..%2fx", true, "percent escapes mean nothing to Windows: a plain name"},
+        {"\xEF\xBC\x8E\xEF\xBC\x8E\\x", true, "full-width dots are ordinary characters"},
+
+        // Mixed separators.
+        {"a/..\\b", false, "parent between mixed separators"},
+        {"docs/..\\../x", false, "two parents, mixed separators"},
+        {"\\/server/share", false, "server name with mixed separators"},
+        {"/\\x", false, "rooted with mixed separators"},
+        {"a\\/b", false, "empty component between mixed separators"},
+
+        // Absolute, drive, server and device-namespace paths.
+        {"C:/x", false, "drive with slash"},
+        {"c:", false, "drive alone"},
+        {"1:x", false, "any letter before a colon"},
+        {"\\\\.\\PhysicalDrive0", false, "device namespace"},
+        {"\\\\?\\UNC\\srv\\x", false, "long-path server prefix"},
+        {"//?/C:/x", false, "long-path prefix with slashes"},
+        {"\\??\\C:\\x", false, "object manager path"},
+        {"/", false, "root alone"},
+
+        // Device names in all their forms.
+        {"con", false, "console device, lower case"},
+        {"Con.txt", false, "console device with extension"},
+        {"AUX.tar.gz", false, "device with two extensions"},
+        {"prn\\x", false, "device as a folder"},
+        {"NUL.", false, "device with a trailing dot"},
+        {"nul ", false, "device with a trailing space"},
+        {"COM0", false, "serial port 0"},
+        {"lpt\xC2\xB3.txt", false, "printer port with superscript three"},
+        {"conin$", false, "console input"},
+        {"CLOCK$.x", false, "clock device"},
+        {"con-1.txt", true, "a name that only starts with a device name"},
+        {"LPT", true, "port prefix without a number"},
+
+        // Alternate data streams.
+        {"a:b", false, "alternate data stream"},
+        {"file.txt::$DATA", false, "default data stream"},
+        {"x\\a:b", false, "stream on a nested file"},
+        {"x::$INDEX_ALLOCATION\\y", false, "folder index stream"},
+        {":a", false, "stream without a file name"},
+
+        // Trailing dots and spaces, which Windows drops.
+        {"dir.\\x", false, "folder with a trailing dot"},
+        {"dir \\x", false, "folder with a trailing space"},
+        {"a. ", false, "trailing dot then space"},
+        {"a b.txt", true, "a space inside a name"},
+        {".hidden", true, "a leading dot"},
+
+        // Other characters Windows refuses.
+        {"a>b", false, "reserved character >"},
+        {"a\x1F", false, "control character 0x1F"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsSafeEntryPath(c.path), c.safe) << c.why << ": \"" << c.path << "\"";

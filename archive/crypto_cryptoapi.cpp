@@ -1,9 +1,10 @@
 // The cryptographic primitives (crypto_primitives.h) from CryptoAPI, for the Windows build: the
 // enhanced AES provider (MS_ENH_RSA_AES_PROV) gives SHA-256 and AES-256, the key imported as a
-// plain-text key blob and set to CBC with the coder's IV. Each object owns its provider, key or
-// hash through UniqueHandle, so every path out releases them.
-#include <wincrypt.h>
+// plain-text key blob and set to CBC with the coder's IV. Keys and hashes are owned through
+// UniqueHandle, so every path out releases them; the provider is shared (see SharedProvider).
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <string>
@@ -49,14 +50,22 @@ UniqueCryptProvider AcquireAesProvider() {
     return UniqueCryptProvider(provider);
 }
 
+// Acquiring a provider costs about 15 ms under Wine, more than decrypting a small file: one
+// provider serves every key and hash of the process, on any thread (a provider handle may be
+// shared; each key and hash has its own handle), until the library is unloaded.
+HCRYPTPROV SharedProvider() {
+    static const UniqueCryptProvider provider = AcquireAesProvider();
+    return provider.Get();
+}
+
 // The largest piece one CryptHashData or CryptDecrypt call takes (their lengths are DWORDs).
 constexpr std::size_t kMaxStep = std::size_t{1} << 30;
 
 class CryptoApiSha256 : public Sha256 {
   public:
-    CryptoApiSha256() : provider_(AcquireAesProvider()) {
+    CryptoApiSha256() {
         HCRYPTHASH hash = 0;
-        if (!CryptCreateHash(provider_.Get(), CALG_SHA_256, 0, 0, &hash))
+        if (!CryptCreateHash(SharedProvider(), CALG_SHA_256, 0, 0, &hash))
             ThrowLibraryFailure("CryptCreateHash");
         hash_.Reset(hash);
     }
@@ -81,13 +90,12 @@ class CryptoApiSha256 : public Sha256 {
     }
 
   private:
-    UniqueCryptProvider provider_;
-    UniqueCryptHash hash_;  // declared last: destroyed before its provider
+    UniqueCryptHash hash_;
 };
 
 class CryptoApiAesCbc : public AesCbcDecryptor {
   public:
-    CryptoApiAesCbc(const Aes256Key& key, const AesBlock& iv) : provider_(AcquireAesProvider()) {
+    CryptoApiAesCbc(const Aes256Key& key, const AesBlock& iv) {
         struct {
             BLOBHEADER header;
             DWORD keySize;
@@ -99,7 +107,7 @@ class CryptoApiAesCbc : public AesCbcDecryptor {
         blob.keySize = static_cast<DWORD>(key.size());
         std::copy(key.begin(), key.end(), blob.key);
         HCRYPTKEY imported = 0;
-        const BOOL ok = CryptImportKey(provider_.Get(), reinterpret_cast<const BYTE*>(&blob),
+        const BOOL ok = CryptImportKey(SharedProvider(), reinterpret_cast<const BYTE*>(&blob),
                                        sizeof blob, 0, 0, &imported);
         SecureZeroMemory(&blob, sizeof blob);
         if (!ok) ThrowLibraryFailure("CryptImportKey");
@@ -128,8 +136,7 @@ class CryptoApiAesCbc : public AesCbcDecryptor {
     }
 
   private:
-    UniqueCryptProvider provider_;
-    UniqueCryptKey key_;  // declared last: destroyed before its provider
+    UniqueCryptKey key_;
 };
 
 }  // namespace

@@ -239,19 +239,6 @@ class ChunkedStream : public InStream {
     std::size_t at_ = 0;
 };
 
-class OnePassword : public PasswordSupply {
-  public:
-    std::optional<std::string> Next() override {
-        if (given_) return std::nullopt;
-        given_ = true;
-        return "p";
-    }
-    bool HasMore() const override { return !given_; }
-
-  private:
-    bool given_ = false;
-};
-
 // The coder alone over input of a chosen length, delivered in chosen pieces. Cycles power 0:
 // one round, so the key costs nothing.
 TEST(archive_aes, CoderStreamLengths) {
@@ -273,7 +260,7 @@ TEST(archive_aes, CoderStreamLengths) {
         {"ends before the output", 32, 64, 40, KEL_ERROR_CORRUPT_DATA},
     };
     for (const Case& c : cases) {
-        OnePassword supply;
+        PasswordSource supply("p", nullptr);
         DecodeContext context;
         context.passwords = CallPasswords(&supply, Utf8Password);
         const std::vector<std::uint8_t> properties = {0x00};

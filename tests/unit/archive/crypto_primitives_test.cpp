@@ -27,6 +27,16 @@ std::array<std::uint8_t, N> HexArray(const std::string& text) {
     return array;
 }
 
+// SP 800-38A F.2.6: CBC-AES256.Decrypt.
+constexpr const char* kSpKey = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4";
+constexpr const char* kSpIv = "000102030405060708090a0b0c0d0e0f";
+constexpr const char* kSpCipherText =
+    "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+    "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b";
+constexpr const char* kSpPlainText =
+    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+
 TEST(crypto_primitives, Aes256CbcVectors) {
     struct Case {
         const char* label;
@@ -43,22 +53,8 @@ TEST(crypto_primitives, Aes256CbcVectors) {
          "8ea2b7ca516745bfeafc49904b496089",
          "00112233445566778899aabbccddeeff",
          {16}},
-        {"SP 800-38A F.2.6, one call",
-         "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-         "000102030405060708090a0b0c0d0e0f",
-         "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-         "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b",
-         "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-         "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710",
-         {64}},
-        {"SP 800-38A F.2.6, in pieces",
-         "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
-         "000102030405060708090a0b0c0d0e0f",
-         "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-         "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b",
-         "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-         "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710",
-         {16, 32, 16}},
+        {"SP 800-38A, one call", kSpKey, kSpIv, kSpCipherText, kSpPlainText, {64}},
+        {"SP 800-38A, in pieces", kSpKey, kSpIv, kSpCipherText, kSpPlainText, {16, 32, 16}},
     };
     for (const Case& c : cases) {
         auto data = Hex(c.cipherText);

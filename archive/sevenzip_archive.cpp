@@ -94,6 +94,23 @@ void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& si
 void SevenZipArchive::ExtractFolder(std::size_t folderIndex, std::size_t firstStream,
                                     const std::vector<std::size_t>& folderEntries,
                                     const std::vector<bool>& selected, ExtractSink& sink) {
+    if (!FolderIsEncrypted(database_.streams.folders[folderIndex])) {
+        DecodeFolder(folderIndex, firstStream, folderEntries, selected, sink);
+        return;
+    }
+    SettlePassword(folderIndex, firstStream);
+    try {
+        DecodeFolder(folderIndex, firstStream, folderEntries, selected, sink);
+    } catch (const ArchiveError& error) {
+        if (MayMeanWrongPassword(error)) ThrowWrongPassword(error);
+        throw;
+    }
+    context_.passwords.Confirm();
+}
+
+void SevenZipArchive::DecodeFolder(std::size_t folderIndex, std::size_t firstStream,
+                                   const std::vector<std::size_t>& folderEntries,
+                                   const std::vector<bool>& selected, ExtractSink& sink) {
     const FolderInfo& folder = database_.streams.folders[folderIndex];
     // Entry of each substream (none for streams no file claims), and the last one wanted.
     std::vector<std::optional<std::size_t>> entryOfStream(folder.numSubstreams);
@@ -104,42 +121,34 @@ void SevenZipArchive::ExtractFolder(std::size_t folderIndex, std::size_t firstSt
         if (selected[e]) lastWanted = std::max(lastWanted, substream);
     }
 
-    const bool encrypted = FolderIsEncrypted(folder);
-    if (encrypted) SettlePassword(folderIndex, firstStream);
     std::unique_ptr<InStream> stream = OpenStream(folderIndex);
     if (block_.empty()) block_.resize(kBlockSize);
     const std::span<std::uint8_t> block(block_);
-    try {
-        for (std::size_t s = 0; s <= lastWanted; ++s) {
-            const auto entry = entryOfStream[s];
-            const bool wanted = entry && selected[*entry] && sink.BeginEntry(*entry);
-            std::uint64_t remaining = database_.streams.substreamSizes[firstStream + s];
-            Crc32 crc;
-            while (remaining > 0) {
-                const std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), remaining));
-                const std::size_t got = ReadFull(*stream, block.first(n));
-                if (got != n) ThrowCorruptData("the data ends early");
-                remaining -= n;
-                if (wanted) {
-                    crc.Update(block.first(n));
-                    sink.EntryData(block.first(n));
-                }
+    for (std::size_t s = 0; s <= lastWanted; ++s) {
+        const auto entry = entryOfStream[s];
+        const bool wanted = entry && selected[*entry] && sink.BeginEntry(*entry);
+        std::uint64_t remaining = database_.streams.substreamSizes[firstStream + s];
+        Crc32 crc;
+        while (remaining > 0) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), remaining));
+            const std::size_t got = ReadFull(*stream, block.first(n));
+            if (got != n) ThrowCorruptData("the data ends early");
+            remaining -= n;
+            if (wanted) {
+                crc.Update(block.first(n));
+                sink.EntryData(block.first(n));
             }
-            if (!wanted) continue;
-            const auto expected = database_.streams.substreamCrcs[firstStream + s];
-            if (expected && crc.Value() != *expected) {
-                throw ArchiveError(
-                    KEL_ERROR_CRC_MISMATCH,
-                    "CRC check failed for " + entries_[*entry].utf8.value_or("an entry"));
-            }
-            sink.EndEntry(*entry);
         }
-    } catch (const ArchiveError& error) {
-        if (encrypted && MayMeanWrongPassword(error)) ThrowWrongPassword(error);
-        throw;
+        if (!wanted) continue;
+        const auto expected = database_.streams.substreamCrcs[firstStream + s];
+        if (expected && crc.Value() != *expected) {
+            throw ArchiveError(
+                KEL_ERROR_CRC_MISMATCH,
+                "CRC check failed for " + entries_[*entry].utf8.value_or("an entry"));
+        }
+        sink.EndEntry(*entry);
     }
-    if (encrypted) context_.passwords.Confirm();
 }
 
 std::unique_ptr<InStream> SevenZipArchive::OpenStream(std::size_t folderIndex) {

@@ -70,6 +70,9 @@ class SevenZipArchive {
     void ExtractFolder(std::size_t folder, std::size_t firstStream,
                        const std::vector<std::size_t>& folderEntries,
                        const std::vector<bool>& selected, ExtractSink& sink);
+    void DecodeFolder(std::size_t folder, std::size_t firstStream,
+                      const std::vector<std::size_t>& folderEntries,
+                      const std::vector<bool>& selected, ExtractSink& sink);
 
     ByteSource& source_;
     DecodeContext& context_;

@@ -43,7 +43,10 @@
                          password (KEL_ERROR_CANNOT_OPEN); one whose names are not lists freely and
                          fails only when encrypted data is extracted: KEL_ERROR_PASSWORD_REQUIRED
                          when no password was given, KEL_ERROR_WRONG_PASSWORD when it was wrong.
-                         A key derivation that would take more than 2^24 hashing rounds is refused
+                         While the callback could still replace the argument, the first file of
+                         an encrypted block is decoded and checked before anything is written,
+                         so that a wrong argument leaves no file behind. A key derivation that
+                         would take more than 2^24 hashing rounds is refused
                          (KEL_ERROR_UNSUPPORTED_METHOD), so that no archive can stall a call.
 
    Each file is written under a temporary name in its folder and renamed into place only when

@@ -92,6 +92,15 @@ TEST(archive_aes, RightPasswordGivesTheTreeBack) {
     }
 }
 
+// BCJ2 with encryption: each of its four packed streams has an AES coder of its own, all with the
+// one key of the call.
+TEST(archive_aes, EncryptedBcj2Streams) {
+    Call call(ReadFixture("aes_bcj2.7z"), kPassword);
+    ASSERT_EQ(call.ExtractAll(), KEL_ERROR_NONE);
+    EXPECT_TRUE(call.output.files["bash"].data == ReadFixture("exe/bash"));
+    EXPECT_TRUE(call.output.files["gzip"].data == ReadFixture("exe/gzip"));
+}
+
 // Encryption under the x86 branch filter and LZMA2; and a password beyond ASCII, which the host
 // reads as UTF-8 and, where that fails, as Latin-1.
 TEST(archive_aes, FilterChainsAndPasswordText) {

@@ -251,6 +251,10 @@ std::optional<std::string> PasswordSource::Next() {
     return std::nullopt;
 }
 
+bool PasswordSource::HasMore() const {
+    return (!passwordTried_ && !password_.empty()) || (!callbackAsked_ && callback_);
+}
+
 void ExtractEntries(SevenZipArchive& archive, const ArchiveListing& listing, OutputFolder& output,
                     const ExtractOptions& options, const ExtractCallbacks& callbacks) {
     ExtractionRun run(archive, listing, output, options, callbacks);

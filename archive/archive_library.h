@@ -40,12 +40,13 @@ class ArchiveListing {
 
 // The passwords a call may try, in order: the password argument when it is not empty, then one
 // answer of the password callback.
-class PasswordSource {
+class PasswordSource : public PasswordSupply {
   public:
     using Callback = std::function<std::optional<std::string>()>;
     PasswordSource(const char* password, Callback callback)
         : password_(password != nullptr ? password : ""), callback_(std::move(callback)) {}
-    std::optional<std::string> Next();
+    std::optional<std::string> Next() override;
+    bool HasMore() const override;
 
   private:
     std::string password_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "archive/aes_coder.h"
 #include "archive/bcj2_decoder.h"
 #include "archive/branch_filters.h"
 #include "archive/lzma_decoder.h"
@@ -24,7 +25,7 @@ constexpr std::array kMethods = {
     MethodInfo{method_id::kX86, "BCJ", 1, CreateX86Decoder},
     MethodInfo{method_id::kBcj, "BCJ", 1, CreateX86Decoder},
     MethodInfo{method_id::kBcj2, "BCJ2", 4, CreateBcj2Decoder},
-    MethodInfo{method_id::kAes, "7zAES", 1, nullptr},
+    MethodInfo{method_id::kAes, "7zAES", 1, CreateAesDecoder},
     MethodInfo{method_id::kPpmd, "PPMD", 1, nullptr},
     MethodInfo{0x05, "PPC", 1, nullptr},
     MethodInfo{0x06, "IA64", 1, nullptr},

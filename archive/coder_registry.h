@@ -5,9 +5,10 @@
 // - a filter over its decoded input (ARM, PPC, ...) is a ByteFilter in branch_filters.cpp;
 // - a coder with several inputs (BCJ2: main, call, jump, range-coded) gets them in the coder's
 //   input order; the folder decoder joins them;
-// - AES asks context->nextPassword() for each password to try (the call's password, then the
-//   password callback once); a wrong password shows as damaged data behind it, which the header
-//   reader reports as KEL_ERROR_CANNOT_OPEN and extraction as a CRC or data error.
+// - AES (aes_coder.cpp) takes its key from context->passwords; a wrong password shows as damaged
+//   data behind it, so the readers of encrypted folders (the header reader, the extraction) try
+//   the call's next password on such a failure and report KEL_ERROR_WRONG_PASSWORD when none
+//   is left.
 #pragma once
 
 #include <cstdint>

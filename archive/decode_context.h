@@ -1,20 +1,22 @@
-// What a decoder may need beyond its inputs: the password (asked only when a coder needs one, at
-// most once per source) and the memory it may take. One context serves one library call.
+// What a decoder may need beyond its inputs: the call's passwords and the keys derived from them,
+// and the memory and work it may take. One context serves one library call.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
+
+#include "archive/call_passwords.h"
 
 namespace kel::archive {
 
 struct DecodeContext {
-    // Gives the next password to try, or nothing when there is none left.
-    std::function<std::optional<std::string>()> nextPassword;
+    // The passwords of the call; none unless the caller gives a supply.
+    CallPasswords passwords;
     // Upper bound for the buffers of one folder's decoders together (dictionaries, windows,
     // input buffers), for a packed header and for the structures parsed from the header.
     std::uint64_t memoryLimit = std::uint64_t{1} << 30;
+    // Upper bound for an AES key derivation, as the power of two of its hashing rounds: about a
+    // second of work at 24, so that no archive can stall a call.
+    std::uint32_t maxKeyCyclesPower = 24;
     // Off only in the fuzzer, so that mutated headers reach the parser instead of stopping at
     // their CRC.
     bool checkHeaderCrcs = true;

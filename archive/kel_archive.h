@@ -10,9 +10,11 @@
 
    Callback answers and the mode argument
    --------------------------------------
-   Password callback     asked when a coder needs a password and the password argument was empty
-                         or did not fit; writes a C string of at most KEL_PASSWORD_BUFFER_SIZE - 1
-                         bytes into the buffer and answers 1, or answers 0 when it has none.
+   Password callback     asked at most once per call: when a coder needs a password and the
+                         password argument was empty, or when the argument did not fit (the first
+                         data decrypted with it failed its check); writes a C string of at most
+                         KEL_PASSWORD_BUFFER_SIZE - 1 bytes into the buffer and answers 1, or
+                         answers 0 when it has none.
    Progress callback     called before each file, about every MiB and at the end, with the entry
                          path being written and the bytes done and in total over the whole call
                          (total is 0 when only empty files and folders are extracted). Answer 1 to
@@ -32,9 +34,25 @@
                          0: replace existing files without asking.
    A null callback pointer means: no password / always go on / replace all.
 
+   Passwords             Archives encrypted with 7-Zip's AES-256 are read with the call's
+                         password: an 8-bit text in the ANSI code page, turned into UTF-16 before
+                         its key is derived, as 7-Zip derives it from the text typed. An empty
+                         text counts as no password. The key is derived once per call (it takes a
+                         noticeable fraction of a second) and serves every encrypted block. An
+                         archive whose names are encrypted too cannot be listed without the right
+                         password (KEL_ERROR_CANNOT_OPEN); one whose names are not lists freely and
+                         fails only when encrypted data is extracted: KEL_ERROR_PASSWORD_REQUIRED
+                         when no password was given, KEL_ERROR_WRONG_PASSWORD when it was wrong.
+                         While the callback could still replace the argument, the first file of
+                         an encrypted block is decoded and checked before anything is written,
+                         so that a wrong argument leaves no file behind. A key derivation that
+                         would take more than 2^24 hashing rounds is refused
+                         (KEL_ERROR_UNSUPPORTED_METHOD), so that no archive can stall a call.
+
    Each file is written under a temporary name in its folder and renamed into place only when
    all of its data arrived and matched its CRC: a failed, damaged or stopped extraction never
    leaves a partial file under an entry's name and never removes the file it would have replaced.
+
    Replacing a file clears its read-only attribute first. Files get the archive's modification
    time and attributes (read-only, hidden, system, archive and not-indexed); folders get their
    time. A file whose data fails the CRC check is not written and the call fails. Every entry
@@ -69,17 +87,23 @@ enum KelArchiveError {
     KEL_ERROR_ILLEGAL_PATH = 1002,       /* an entry or a requested path is unsafe or invalid */
     KEL_ERROR_CANNOT_OPEN = 1003,        /* not a 7z archive, damaged header, or the header
                                             needs a password that was not given or is wrong */
-    KEL_ERROR_CRC_MISMATCH = 1004,       /* a file's data does not match its CRC */
+    KEL_ERROR_CRC_MISMATCH = 1004,       /* a file's data does not match its CRC (in an
+                                            encrypted block: KEL_ERROR_WRONG_PASSWORD) */
     KEL_ERROR_WRITE_FAILED = 1005,       /* an output file or folder could not be written */
     KEL_ERROR_UNSUPPORTED_METHOD = 1006, /* a file uses a compression method or filter this
                                             library does not decode */
     KEL_ERROR_CANCELLED = 1007,          /* a callback answered stop */
     KEL_ERROR_ENTRY_NOT_FOUND = 1008,    /* a requested path is not in the archive */
     KEL_ERROR_INVALID_ARGUMENT = 1009,   /* null path, unknown handle, unknown option value */
-    KEL_ERROR_CORRUPT_DATA = 1010,       /* compressed data is damaged or truncated */
+    KEL_ERROR_CORRUPT_DATA = 1010,       /* compressed data is damaged or truncated; also
+                                            encrypted data that is not whole 16-byte blocks */
     KEL_ERROR_OUT_OF_MEMORY = 1011,      /* a decoder needs more memory than can be had */
     KEL_ERROR_READ_FAILED = 1012,        /* the archive file could not be read */
-    KEL_ERROR_INTERNAL = 1013            /* an unexpected failure inside the library */
+    KEL_ERROR_INTERNAL = 1013,           /* an unexpected failure inside the library */
+    KEL_ERROR_WRONG_PASSWORD = 1014,     /* encrypted data failed its check after decryption:
+                                            the password is wrong, or the data is damaged */
+    KEL_ERROR_PASSWORD_REQUIRED = 1015   /* the data is encrypted and no password was given
+                                            (neither the argument nor the callback had one) */
 };
 
 /* Outcomes given to the file-done callback. */

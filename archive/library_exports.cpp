@@ -63,9 +63,21 @@ PasswordSource::Callback AskCallback(KelPasswordCallback callback) {
     };
 }
 
-std::unique_ptr<DecodeContext> MakeContext(std::shared_ptr<PasswordSource> passwords) {
+// The 8-bit password is ANSI text, as every text of the interface.
+std::u16string AnsiPassword(std::string_view password) {
+    if (password.empty()) return std::u16string();
+    const int size = static_cast<int>(password.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, password.data(), size, nullptr, 0);
+    if (length <= 0) throw ArchiveError(KEL_ERROR_INVALID_ARGUMENT, "unreadable password");
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, password.data(), size, wide.data(), length);
+    return std::u16string(wide.begin(), wide.end());
+}
+
+// `passwords` must outlive the context.
+std::unique_ptr<DecodeContext> MakeContext(PasswordSource& passwords) {
     auto context = std::make_unique<DecodeContext>();
-    context->nextPassword = [passwords] { return passwords->Next(); };
+    context->passwords = CallPasswords(&passwords, AnsiPassword);
     // A 32-bit process seldom finds more than this in one piece.
     context->memoryLimit = std::uint64_t{1} << 30;
     return context;
@@ -112,7 +124,7 @@ KelListHandle KEL_ARCHIVE_CALL OpenListArchive(const char* archivePath, int32_t 
         if (archivePath == nullptr || entries == nullptr || count == nullptr)
             ThrowInvalid("null argument");
         if (listOptions != 0) ThrowInvalid("unknown list option");
-        auto passwords = std::make_shared<PasswordSource>(password, AskCallback(passwordCallback));
+        PasswordSource passwords(password, AskCallback(passwordCallback));
         auto source = OpenArchiveFile(archivePath);
         auto context = MakeContext(passwords);
         SevenZipArchive archive(*source, *context);
@@ -158,7 +170,7 @@ int32_t KEL_ARCHIVE_CALL ExtractArchive(const char* archivePath, int32_t pathOpt
                 targetPaths.emplace_back(targets->paths[i]);
             }
         }
-        auto passwords = std::make_shared<PasswordSource>(password, AskCallback(passwordCallback));
+        PasswordSource passwords(password, AskCallback(passwordCallback));
         auto source = OpenArchiveFile(archivePath);
         auto context = MakeContext(passwords);
         SevenZipArchive archive(*source, *context);

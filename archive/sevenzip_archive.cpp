@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "archive/aes_coder.h"
 #include "archive/archive_error.h"
 #include "archive/crc32.h"
 #include "archive/entry_path.h"
@@ -31,6 +32,11 @@ ArchiveDatabase ReadDatabaseForListing(ByteSource& source, DecodeContext& contex
     } catch (const std::bad_alloc&) {
         throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "no memory for the archive header");
     }
+}
+
+[[noreturn]] void ThrowWrongPassword(const ArchiveError& failure) {
+    throw ArchiveError(KEL_ERROR_WRONG_PASSWORD,
+                       std::string("wrong password, or damaged encrypted data: ") + failure.what());
 }
 
 }  // namespace
@@ -88,6 +94,23 @@ void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& si
 void SevenZipArchive::ExtractFolder(std::size_t folderIndex, std::size_t firstStream,
                                     const std::vector<std::size_t>& folderEntries,
                                     const std::vector<bool>& selected, ExtractSink& sink) {
+    if (!FolderIsEncrypted(database_.streams.folders[folderIndex])) {
+        DecodeFolder(folderIndex, firstStream, folderEntries, selected, sink);
+        return;
+    }
+    SettlePassword(folderIndex, firstStream);
+    try {
+        DecodeFolder(folderIndex, firstStream, folderEntries, selected, sink);
+    } catch (const ArchiveError& error) {
+        if (MayMeanWrongPassword(error)) ThrowWrongPassword(error);
+        throw;
+    }
+    context_.passwords.Confirm();
+}
+
+void SevenZipArchive::DecodeFolder(std::size_t folderIndex, std::size_t firstStream,
+                                   const std::vector<std::size_t>& folderEntries,
+                                   const std::vector<bool>& selected, ExtractSink& sink) {
     const FolderInfo& folder = database_.streams.folders[folderIndex];
     // Entry of each substream (none for streams no file claims), and the last one wanted.
     std::vector<std::optional<std::size_t>> entryOfStream(folder.numSubstreams);
@@ -98,12 +121,7 @@ void SevenZipArchive::ExtractFolder(std::size_t folderIndex, std::size_t firstSt
         if (selected[e]) lastWanted = std::max(lastWanted, substream);
     }
 
-    std::unique_ptr<InStream> stream;
-    try {
-        stream = OpenFolderStream(database_.streams, folderIndex, source_, context_);
-    } catch (const std::bad_alloc&) {
-        throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "no memory for a decoder");
-    }
+    std::unique_ptr<InStream> stream = OpenStream(folderIndex);
     if (block_.empty()) block_.resize(kBlockSize);
     const std::span<std::uint8_t> block(block_);
     for (std::size_t s = 0; s <= lastWanted; ++s) {
@@ -131,6 +149,52 @@ void SevenZipArchive::ExtractFolder(std::size_t folderIndex, std::size_t firstSt
         }
         sink.EndEntry(*entry);
     }
+}
+
+std::unique_ptr<InStream> SevenZipArchive::OpenStream(std::size_t folderIndex) {
+    try {
+        return OpenFolderStream(database_.streams, folderIndex, source_, context_);
+    } catch (const std::bad_alloc&) {
+        throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "no memory for a decoder");
+    }
+}
+
+void SevenZipArchive::SettlePassword(std::size_t folderIndex, std::size_t firstStream) {
+    CallPasswords& passwords = context_.passwords;
+    while (passwords.MayChange()) {
+        const std::optional<ArchiveError> failure = CheckFirstStream(folderIndex, firstStream);
+        if (!failure) {
+            passwords.Confirm();
+            return;
+        }
+        if (!passwords.Reject()) ThrowWrongPassword(*failure);
+    }
+}
+
+std::optional<ArchiveError> SevenZipArchive::CheckFirstStream(std::size_t folderIndex,
+                                                              std::size_t firstStream) {
+    std::unique_ptr<InStream> stream = OpenStream(folderIndex);
+    if (block_.empty()) block_.resize(kBlockSize);
+    const std::span<std::uint8_t> block(block_);
+    std::uint64_t remaining = database_.streams.substreamSizes[firstStream];
+    Crc32 crc;
+    try {
+        while (remaining > 0) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), remaining));
+            if (ReadFull(*stream, block.first(n)) != n) ThrowCorruptData("the data ends early");
+            crc.Update(block.first(n));
+            remaining -= n;
+        }
+    } catch (const ArchiveError& error) {
+        if (!MayMeanWrongPassword(error)) throw;
+        return error;
+    }
+    const auto expected = database_.streams.substreamCrcs[firstStream];
+    if (expected && crc.Value() != *expected) {
+        return ArchiveError(KEL_ERROR_CRC_MISMATCH, "CRC check failed for the first file");
+    }
+    return std::nullopt;
 }
 
 }  // namespace kel::archive

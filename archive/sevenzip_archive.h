@@ -1,7 +1,9 @@
 // An opened 7z archive: its entries as the library lists them, and the decoding of selected
 // entries' data in archive order, folder by folder, with every file's CRC checked. Solid folders
 // are decoded once, from their start up to the last selected file; folders without a selected
-// file are not touched. Portable core: bytes come from a ByteSource, data goes to an ExtractSink.
+// file are not touched. A CRC or data failure in an encrypted folder is reported as
+// KEL_ERROR_WRONG_PASSWORD. Portable core: bytes come from a ByteSource, data goes to an
+// ExtractSink.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_error.h"
 #include "archive/byte_source.h"
 #include "archive/decode_context.h"
+#include "archive/in_stream.h"
 #include "archive/sevenzip_database.h"
 
 namespace kel::archive {
@@ -49,14 +53,26 @@ class SevenZipArchive {
 
     // Hands the data of every selected file entry (folders are ignored) to the sink: files with
     // data in archive order, then empty files. `selected` has one flag per entry. Throws
-    // ArchiveError: CRC_MISMATCH, CORRUPT_DATA, UNSUPPORTED_METHOD, ...; whatever the sink throws
-    // passes through.
+    // ArchiveError: CRC_MISMATCH, CORRUPT_DATA, UNSUPPORTED_METHOD, WRONG_PASSWORD,
+    // PASSWORD_REQUIRED, ...; whatever the sink throws passes through.
     void Extract(const std::vector<bool>& selected, ExtractSink& sink);
 
   private:
+    std::unique_ptr<InStream> OpenStream(std::size_t folder);
+    // While another password could replace the one in use, an encrypted folder's first file is
+    // decoded and checked before any of its data is handed on, and the next password is taken
+    // when it fails: so a wrong first password never writes a file. Throws
+    // KEL_ERROR_WRONG_PASSWORD when no password fits.
+    void SettlePassword(std::size_t folder, std::size_t firstStream);
+    // Decodes the folder's first stream and checks its CRC; answers the failure, if any, that a
+    // wrong password could cause (others throw).
+    std::optional<ArchiveError> CheckFirstStream(std::size_t folder, std::size_t firstStream);
     void ExtractFolder(std::size_t folder, std::size_t firstStream,
                        const std::vector<std::size_t>& folderEntries,
                        const std::vector<bool>& selected, ExtractSink& sink);
+    void DecodeFolder(std::size_t folder, std::size_t firstStream,
+                      const std::vector<std::size_t>& folderEntries,
+                      const std::vector<bool>& selected, ExtractSink& sink);
 
     ByteSource& source_;
     DecodeContext& context_;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "archive/aes_coder.h"
 #include "archive/archive_error.h"
 #include "archive/byte_reader.h"
 #include "archive/crc32.h"
@@ -448,6 +449,16 @@ void ReadHeader(ByteReader& reader, ArchiveDatabase& database, std::uint64_t sou
     AssignStreams(database);
 }
 
+// Grown as data arrives, so a forged size costs no memory before the data backs it.
+std::vector<std::uint8_t> ReadWhole(InStream& stream) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> block(1 << 16);
+    while (const std::size_t n = stream.Read(block)) {
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return bytes;
+}
+
 std::vector<std::uint8_t> DecodeHeader(ByteReader& reader, ByteSource& source,
                                        DecodeContext& context, MemoryBudget& memory) {
     StreamsInfo streams = ReadStreamsInfo(reader, memory);
@@ -458,17 +469,35 @@ std::vector<std::uint8_t> DecodeHeader(ByteReader& reader, ByteSource& source,
         throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "the archive header is too large");
     }
     memory.Take(folder.UnpackSize(), "the archive header");
-    // Grown as data arrives, so a forged size costs no memory before the data backs it.
-    std::vector<std::uint8_t> header;
-    auto stream = OpenFolderStream(streams, 0, source, context);
-    std::vector<std::uint8_t> block(1 << 16);
-    while (const std::size_t n = stream->Read(block)) {
-        header.insert(header.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+    // An encrypted header is decoded again with the call's next password when it fails.
+    const bool encrypted = FolderIsEncrypted(folder);
+    for (;;) {
+        std::optional<ArchiveError> failure;
+        std::vector<std::uint8_t> header;
+        auto stream = OpenFolderStream(streams, 0, source, context);
+        try {
+            header = ReadWhole(*stream);
+            if (context.checkHeaderCrcs && folder.crc && ComputeCrc32(header) != *folder.crc) {
+                failure =
+                    ArchiveError(KEL_ERROR_CRC_MISMATCH, "the packed header fails its CRC check");
+            }
+        } catch (const ArchiveError& error) {
+            if (!encrypted || !MayMeanWrongPassword(error)) throw;
+            failure = error;
+        }
+        if (!failure) {
+            if (encrypted) context.passwords.Confirm();
+            return header;
+        }
+        if (!encrypted) ThrowCorruptHeader(failure->what());
+        if (!context.passwords.Reject()) {
+            throw ArchiveError(
+                KEL_ERROR_WRONG_PASSWORD,
+                std::string("the encrypted header cannot be read (wrong password, or "
+                            "damaged data): ") +
+                    failure->what());
+        }
     }
-    if (context.checkHeaderCrcs && folder.crc && ComputeCrc32(header) != *folder.crc) {
-        ThrowCorruptHeader("the packed header fails its CRC check");
-    }
-    return header;
 }
 
 }  // namespace

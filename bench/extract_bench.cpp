@@ -1,5 +1,5 @@
 // Times kel.lib extracting one archive (called by bench/extract_bench.sh under Wine):
-//   bench_extract.exe ARCHIVE OUTPUT_FOLDER
+//   bench_extract.exe ARCHIVE OUTPUT_FOLDER [PASSWORD]
 // Prints the time of the ExtractArchive call in milliseconds, or the error code.
 #include <windows.h>
 
@@ -8,14 +8,15 @@
 #include "archive/kel_archive.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_extract ARCHIVE OUTPUT_FOLDER\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_extract ARCHIVE OUTPUT_FOLDER [PASSWORD]\n");
         return 2;
     }
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    const int32_t ok = ExtractArchive(argv[1], 1, argv[2], nullptr, 0, nullptr, nullptr, nullptr,
+    const char* password = argc == 4 ? argv[3] : nullptr;
+    const int32_t ok = ExtractArchive(argv[1], 1, argv[2], nullptr, 0, password, nullptr, nullptr,
                                       nullptr, nullptr);
     QueryPerformanceCounter(&end);
     if (!ok) {

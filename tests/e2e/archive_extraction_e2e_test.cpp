@@ -1,8 +1,9 @@
 // "Extract 7Zip Archive" run by the real engine and kel.lib under Wine, on archives made by 7zz:
-// the files land in the target folder and the result variable reads SUCCESS; a wrong password
-// gives the "cannot be opened" text and no files; an archive whose entry climbs out of the target
-// with ".." writes nothing anywhere. The result variables are judged from a text file the script
-// writes, the files from the disk. One run waits with the message pump turning, one silently.
+// the files land in the target folder and the result variable reads SUCCESS; an encrypted archive
+// opens with its password, while a wrong one gives the "cannot be opened" text and no files; an
+// archive whose entry climbs out of the target with ".." writes nothing anywhere. The result
+// variables are judged from a text file the script writes, the files from the disk. One run waits
+// with the message pump turning, one silently.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,6 +51,7 @@ TEST_P(ArchiveExtractionE2E, ExtractsRefusesWrongPasswordsAndHostileEntries) {
     SetupRun run(silent ? "ArchiveExtractionSilent" : "ArchiveExtraction");
     const fs::path plainTarget = run.work / "plain target";
     const fs::path secretTarget = run.work / "secret";
+    const fs::path openedTarget = run.work / "opened";
     const fs::path hostileTarget = run.work / "hostile" / "target";
     const std::string out = WindowsPath(run.work / "out.txt");
     // clang-format off
@@ -57,13 +59,16 @@ TEST_P(ArchiveExtractionE2E, ExtractsRefusesWrongPasswordsAndHostileEntries) {
         {"Set Variable", {"PLAIN", ""}},
         {"Set Variable", {"SECRET", ""}},
         {"Set Variable", {"HOSTILE", ""}},
+        {"Set Variable", {"OPENED", ""}},
         {"Set Variable", {"DEST", WindowsPath(plainTarget)}},
         {"Extract 7Zip Archive", {Fixture("plain.7z"), "$DEST$\\\\", "$PLAIN$", "", "TRUE", "FALSE"}},
         {"Extract 7Zip Archive", {Fixture("secret.7z"), WindowsPath(secretTarget), "SECRET", "wrong", "TRUE", "FALSE"}},
         {"Extract 7Zip Archive", {Fixture("escape.7z"), WindowsPath(hostileTarget), "HOSTILE", "", "TRUE", "FALSE"}},
+        {"Extract 7Zip Archive", {Fixture("secret.7z"), WindowsPath(openedTarget), "OPENED", "right", "TRUE", "FALSE"}},
         {"Write to Text File", {out, "$PLAIN$", "FALSE", ""}},
         {"Write to Text File", {out, "$SECRET$", "FALSE", ""}},
         {"Write to Text File", {out, "$HOSTILE$", "FALSE", ""}},
+        {"Write to Text File", {out, "$OPENED$", "FALSE", ""}},
     };
     // clang-format on
     run.WriteCompleteSetup(MakeScript(statements));
@@ -72,13 +77,16 @@ TEST_P(ArchiveExtractionE2E, ExtractsRefusesWrongPasswordsAndHostileEntries) {
     EXPECT_EQ(exitCode, 0);
 
     EXPECT_EQ(TextFileLines(run.work / "out.txt"),
-              (std::vector<std::string>{"SUCCESS", kCannotOpen, "#1002"}));
+              (std::vector<std::string>{"SUCCESS", kCannotOpen, "#1002", "SUCCESS"}));
     EXPECT_EQ(FilesUnder(plainTarget),
               (std::vector<std::string>{"docs/guide.txt", "docs/numbers.txt", "readme.txt"}));
     EXPECT_EQ(ReadText(plainTarget / "readme.txt"), "readme of the plain archive\r\n");
     EXPECT_EQ(ReadText(plainTarget / "docs" / "numbers.txt"),
               ReadText(fs::path(KEL_MEDIA_FIXTURES) / "plain" / "docs" / "numbers.txt"));
     EXPECT_TRUE(FilesUnder(secretTarget).empty());
+    EXPECT_EQ(FilesUnder(openedTarget), FilesUnder(plainTarget));
+    EXPECT_EQ(ReadText(openedTarget / "docs" / "numbers.txt"),
+              ReadText(plainTarget / "docs" / "numbers.txt"));
     // Nothing inside the target, nothing beside it where "../escaped.txt" points.
     EXPECT_TRUE(FilesUnder(run.work / "hostile").empty());
     EXPECT_TRUE(run.Boxes().empty());

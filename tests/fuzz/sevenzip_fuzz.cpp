@@ -2,11 +2,14 @@
 // library's extraction logic (entry choice, path checks, folders, replace decisions) writing
 // into a bounded in-memory folder. Memory and output are bounded, so a small input cannot ask
 // for gigabytes; everything else must hold without a crash or a sanitizer report, and every
-// failure must be an ArchiveError. The build seeds the corpus with the 7zz-made test archives.
+// failure must be an ArchiveError. The build seeds the corpus with the 7zz-made test archives;
+// the encrypted ones decrypt with the password they were made with, whose key (at the seeds'
+// cycles power and salt) is derived once for the whole run.
 #include <cstddef>
 #include <cstdint>
 #include <set>
 
+#include "archive/aes_coder.h"
 #include "archive/archive_error.h"
 #include "archive/archive_library.h"
 #include "archive/entry_path.h"
@@ -55,6 +58,22 @@ class BoundedFolder : public OutputFolder {
 
 std::string Utf8Name(std::u16string_view name) { return Utf16ToUtf8(name).value_or("?"); }
 
+// The seeds' work factor; mutations that ask for more are refused at once.
+constexpr std::uint32_t kSeedCyclesPower = 19;
+
+// The fixture password with the seeds' key already derived; each input starts from a copy.
+const CallPasswords& PrimedPasswords() {
+    static PasswordSource supply("kel-secret", nullptr);
+    static const CallPasswords primed = [] {
+        CallPasswords passwords(&supply, Utf8Password);
+        passwords.KeyFor(kSeedCyclesPower, {}, [](const std::u16string& password) {
+            return DeriveAesKey(kSeedCyclesPower, {}, password);
+        });
+        return passwords;
+    }();
+    return primed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeContext context;
     context.memoryLimit = 32u << 20;
     context.checkHeaderCrcs = false;
+    context.passwords = PrimedPasswords();
+    context.maxKeyCyclesPower = kSeedCyclesPower;
     try {
         SevenZipArchive archive(source, context);
         ArchiveListing listing(archive, Utf8Name);

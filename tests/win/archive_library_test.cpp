@@ -469,6 +469,121 @@ TEST_F(archive_dll, NamesBeyondTheCodePage) {
     EXPECT_NE(GetFileAttributesW((folder + L"\\caf\u00e9.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Encrypted archives through kel.lib, with the key derived and the data decrypted by CryptoAPI.
+const char kPassword[] = "kel-secret";
+int gPasswordQuestions = 0;
+
+int32_t KEL_ARCHIVE_CALL GivePassword(char* buffer) {
+    ++gPasswordQuestions;
+    std::strcpy(buffer, kPassword);
+    return 1;
+}
+
+TEST_F(archive_dll, EncryptedArchives) {
+    TempFolder out;
+    auto extract = [&](const char* archive, const std::string& folder, const char* password,
+                       KelPasswordCallback callback = nullptr) {
+        return Lib().extract(Fixture(archive).c_str(), 1, folder.c_str(), nullptr, 0, password,
+                             callback, nullptr, nullptr, nullptr);
+    };
+    // Both layouts: names in the clear, and names encrypted too.
+    for (const char* archive : {"aes_solid.7z", "aes_header.7z"}) {
+        const std::string folder = out / archive;
+        ASSERT_EQ(extract(archive, folder, kPassword), 1) << archive << ": " << Lib().lastError(0);
+        EXPECT_EQ(ReadDiskFile(folder + "\\docs\\guide.txt"), test::ReadTreeFile("docs/guide.txt"));
+        EXPECT_EQ(ReadDiskFile(folder + "\\bin\\random.bin"), test::ReadTreeFile("bin/random.bin"));
+    }
+
+    struct Failure {
+        const char* archive;
+        const char* password;
+        int32_t code;
+    };
+    const Failure failures[] = {
+        {"aes_solid.7z", "wrong", KEL_ERROR_WRONG_PASSWORD},
+        {"aes_solid.7z", nullptr, KEL_ERROR_PASSWORD_REQUIRED},
+        {"aes_header.7z", "wrong", KEL_ERROR_CANNOT_OPEN},
+        {"aes_header.7z", nullptr, KEL_ERROR_CANNOT_OPEN},
+    };
+    for (const auto& f : failures) {
+        const std::string folder = out / (std::string("failed_") + f.archive);
+        EXPECT_EQ(extract(f.archive, folder, f.password), 0) << f.archive;
+        EXPECT_EQ(Lib().lastError(0), f.code)
+            << f.archive << " " << (f.password ? "wrong" : "none");
+        EXPECT_FALSE(Exists(folder + "\\bin\\random.bin")) << "nothing decrypted is left";
+    }
+
+    // The callback alone, asked once for six encrypted blocks; and after a wrong argument.
+    gPasswordQuestions = 0;
+    ASSERT_EQ(extract("aes_nonsolid.7z", out / "callback", nullptr, GivePassword), 1)
+        << Lib().lastError(0);
+    EXPECT_EQ(gPasswordQuestions, 1);
+    EXPECT_EQ(ReadDiskFile(out / "callback\\readme.txt"), test::ReadTreeFile("readme.txt"));
+    gPasswordQuestions = 0;
+    ASSERT_EQ(extract("aes_solid.7z", out / "corrected", "wrong", GivePassword), 1)
+        << Lib().lastError(0);
+    EXPECT_EQ(gPasswordQuestions, 1);
+}
+
+// Calls may run on several threads at once; the CryptoAPI provider is shared by all of them.
+TEST_F(archive_dll, EncryptedArchivesOnSeveralThreads) {
+    TempFolder out;
+    int32_t results[3] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back([&, i] {
+            results[i] =
+                Lib().extract(Fixture(i == 0 ? "aes_header.7z" : "aes_nonsolid.7z").c_str(), 1,
+                              (out / std::to_string(i)).c_str(), nullptr, 0, kPassword, nullptr,
+                              nullptr, nullptr, nullptr);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i], 1) << "thread " << i;
+        EXPECT_EQ(ReadDiskFile(out / (std::to_string(i) + "\\bin\\random.bin")),
+                  test::ReadTreeFile("bin/random.bin"))
+            << "thread " << i;
+    }
+}
+
+TEST_F(archive_dll, EncryptedNamesNeedThePasswordToList) {
+    const KelArchiveEntry* entries = nullptr;
+    uint32_t count = 0;
+    const std::string archive = Fixture("aes_header.7z");
+    EXPECT_EQ(Lib().open(archive.c_str(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, &entries,
+                         &count),
+              nullptr);
+    EXPECT_EQ(Lib().lastError(0), KEL_ERROR_CANNOT_OPEN);
+    EXPECT_EQ(Lib().open(archive.c_str(), 0, nullptr, nullptr, nullptr, nullptr, "wrong", &entries,
+                         &count),
+              nullptr);
+    EXPECT_EQ(Lib().lastError(0), KEL_ERROR_CANNOT_OPEN);
+
+    KelListHandle handle = Lib().open(archive.c_str(), 0, GivePassword, nullptr, nullptr, nullptr,
+                                      nullptr, &entries, &count);
+    ASSERT_NE(handle, nullptr) << Lib().lastError(0);
+    EXPECT_EQ(count, test::FixtureTree().size());
+    Lib().close(handle);
+}
+
+// The password is ANSI text: "Pässwört" in the Western code page opens an archive that 7zz
+// encrypted with the same characters.
+TEST_F(archive_dll, PasswordInTheAnsiCodePage) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the password bytes are for the Western code page";
+    TempFolder out;
+    ASSERT_EQ(Lib().extract(Fixture("aes_umlaut.7z").c_str(), 1, out.Path().c_str(), nullptr, 0,
+                            "P\xe4ssw\xf6rt", nullptr, nullptr, nullptr, nullptr),
+              1)
+        << Lib().lastError(0);
+    EXPECT_EQ(ReadDiskFile(out / "code.bin"), test::ReadFixture("filters/code.bin"));
+    EXPECT_EQ(Lib().extract(Fixture("aes_umlaut.7z").c_str(), 1, (out / "utf8").c_str(), nullptr, 0,
+                            "P\xc3\xa4ssw\xc3\xb6rt", nullptr, nullptr, nullptr, nullptr),
+              0)
+        << "UTF-8 bytes are other characters in the ANSI code page";
+    EXPECT_EQ(Lib().lastError(0), KEL_ERROR_WRONG_PASSWORD);
+}
+
 // The engine's message table travels appended to kel.lib; the library must load and work so.
 TEST_F(archive_dll, LoadsWithDataAppended) {
     TempFolder out;

@@ -99,6 +99,21 @@ std::vector<std::uint8_t> ReadTreeFile(const std::string& relative) {
 
 std::string Utf8Name(std::u16string_view name) { return Utf16ToUtf8(name).value_or("?"); }
 
+std::vector<std::uint8_t> ReplaceHeaderBytes(std::vector<std::uint8_t> archive,
+                                             const std::vector<std::uint8_t>& from,
+                                             const std::vector<std::uint8_t>& to) {
+    if (from.size() != to.size()) throw std::invalid_argument("replacement of another length");
+    const std::size_t headerStart = 32 + static_cast<std::size_t>(Read64(archive, 12));
+    const std::size_t headerSize = static_cast<std::size_t>(Read64(archive, 20));
+    auto begin = archive.begin() + static_cast<std::ptrdiff_t>(headerStart);
+    auto end = begin + static_cast<std::ptrdiff_t>(headerSize);
+    auto found = std::search(begin, end, from.begin(), from.end());
+    if (found == end) throw std::runtime_error("bytes not found in the header");
+    std::copy(to.begin(), to.end(), found);
+    FixHeaderCrcs(archive, headerStart, headerSize);
+    return archive;
+}
+
 std::vector<std::uint8_t> ReplaceStoredName(std::vector<std::uint8_t> archive,
                                             const std::u16string& from, const std::u16string& to) {
     if (from.size() != to.size()) throw std::invalid_argument("names of different length");
@@ -112,17 +127,7 @@ std::vector<std::uint8_t> ReplaceStoredName(std::vector<std::uint8_t> archive,
         bytes.push_back(0);
         return bytes;
     };
-    const std::size_t headerStart = 32 + static_cast<std::size_t>(Read64(archive, 12));
-    const std::size_t headerSize = static_cast<std::size_t>(Read64(archive, 20));
-    const auto needle = encode(from);
-    const auto replacement = encode(to);
-    auto begin = archive.begin() + static_cast<std::ptrdiff_t>(headerStart);
-    auto end = begin + static_cast<std::ptrdiff_t>(headerSize);
-    auto found = std::search(begin, end, needle.begin(), needle.end());
-    if (found == end) throw std::runtime_error("stored name not found in the header");
-    std::copy(replacement.begin(), replacement.end(), found);
-    FixHeaderCrcs(archive, headerStart, headerSize);
-    return archive;
+    return ReplaceHeaderBytes(std::move(archive), encode(from), encode(to));
 }
 
 std::vector<std::uint8_t> ShortenFirstPackedStream(std::vector<std::uint8_t> archive,

@@ -22,8 +22,12 @@ std::vector<std::uint8_t> ReadTreeFile(const std::string& relative);
 // The listing's name encoder of the host: UTF-8.
 std::string Utf8Name(std::u16string_view name);
 
-// Replaces a stored name in an archive whose header is not packed (made with -mhc=off); `from`
-// and `to` must have the same length. Fixes the header CRC.
+// Replaces the first run of `from` in the header of an archive whose header is not packed (made
+// with -mhc=off) by `to`, of the same length, and fixes the header CRCs.
+std::vector<std::uint8_t> ReplaceHeaderBytes(std::vector<std::uint8_t> archive,
+                                             const std::vector<std::uint8_t>& from,
+                                             const std::vector<std::uint8_t>& to);
+// The same for a stored name (UTF-16LE with its terminating zero).
 std::vector<std::uint8_t> ReplaceStoredName(std::vector<std::uint8_t> archive,
                                             const std::u16string& from, const std::u16string& to);
 

@@ -22,6 +22,7 @@ std::string Narrow(std::u16string_view name) { return Utf16ToUtf8(name).value_or
 struct OpenedArchive {
     std::vector<std::uint8_t> bytes;
     std::unique_ptr<MemoryByteSource> source;
+    std::shared_ptr<PasswordSource> passwords;
     DecodeContext context;
     std::unique_ptr<SevenZipArchive> archive;
 };
@@ -33,7 +34,8 @@ std::unique_ptr<OpenedArchive> Open(const char* path, std::shared_ptr<PasswordSo
     auto opened = std::make_unique<OpenedArchive>();
     opened->bytes.assign(data->begin(), data->end());
     opened->source = std::make_unique<MemoryByteSource>(opened->bytes);
-    opened->context.nextPassword = [passwords] { return passwords->Next(); };
+    opened->passwords = std::move(passwords);
+    opened->context.passwords = CallPasswords(opened->passwords.get(), Utf8Password);
     opened->archive = std::make_unique<SevenZipArchive>(*opened->source, opened->context);
     return opened;
 }

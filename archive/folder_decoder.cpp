@@ -35,12 +35,8 @@ class ExactSizeStream : public InStream {
 class FolderBuilder {
   public:
     FolderBuilder(const StreamsInfo& streams, const FolderInfo& folder, ByteSource& source,
-                  DecodeContext& context)
-        : streams_(streams),
-          folder_(folder),
-          source_(source),
-          context_(context),
-          memory_(context.memoryLimit) {
+                  DecodeContext& context, MemoryBudget& memory)
+        : streams_(streams), folder_(folder), source_(source), context_(context), memory_(memory) {
         std::uint32_t first = 0;
         for (const auto& coder : folder.coders) {
             firstInput_.push_back(first);
@@ -90,17 +86,24 @@ class FolderBuilder {
     const FolderInfo& folder_;
     ByteSource& source_;
     DecodeContext& context_;
-    MemoryBudget memory_;  // one for all coders of the folder
+    MemoryBudget& memory_;  // one for all coders of the folder
     std::vector<std::uint32_t> firstInput_;
 };
 
 }  // namespace
 
 std::unique_ptr<InStream> OpenFolderStream(const StreamsInfo& streams, std::size_t folderIndex,
-                                           ByteSource& source, DecodeContext& context) {
+                                           ByteSource& source, DecodeContext& context,
+                                           MemoryBudget& memory) {
     const FolderInfo& folder = streams.folders.at(folderIndex);
-    FolderBuilder builder(streams, folder, source, context);
+    FolderBuilder builder(streams, folder, source, context, memory);
     return std::make_unique<ExactSizeStream>(builder.Build(folder.mainCoder), folder.UnpackSize());
+}
+
+std::unique_ptr<InStream> OpenFolderStream(const StreamsInfo& streams, std::size_t folderIndex,
+                                           ByteSource& source, DecodeContext& context) {
+    MemoryBudget memory(context.memoryLimit);
+    return OpenFolderStream(streams, folderIndex, source, context, memory);
 }
 
 }  // namespace kel::archive

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive/archive_error.h"
+#include "archive/crc32.h"
 
 namespace kel::archive {
 namespace {
@@ -31,7 +32,8 @@ struct Item {
     std::size_t block = 0;                // kData: the lane's block
     const std::uint8_t* bytes = nullptr;  // kData
     std::size_t size = 0;                 // kData
-    std::exception_ptr error;             // kEnd (a CRC failure), kFailed
+    std::optional<std::uint32_t> crc;     // kEnd
+    std::exception_ptr error;             // kFailed
 };
 
 struct Lane {
@@ -50,8 +52,9 @@ struct Lane {
     std::vector<std::size_t> freeBlocks;
     bool decoding = false;
 
-    // The calling thread's: the current entry's data goes to the sink.
+    // The calling thread's: whether the current entry's data goes to the sink, and its CRC.
     bool taken = false;
+    Crc32 crc;
 };
 
 // Decoded data a folder may hold ahead of its turn: as much as its decoders took.
@@ -144,11 +147,11 @@ class FolderPipeline::Shared::LaneOutput : public FolderOutput {
         Push(std::move(item));
     }
 
-    void End(std::size_t entry, std::exception_ptr crcFailure) override {
+    void End(std::size_t entry, std::optional<std::uint32_t> crc) override {
         Item item;
         item.kind = ItemKind::kEnd;
         item.entry = entry;
-        item.error = std::move(crcFailure);
+        item.crc = crc;
         Push(std::move(item));
     }
 
@@ -261,9 +264,14 @@ void FolderPipeline::Shared::HandOn(Lane& lane, const Item& item) {
     switch (item.kind) {
         case ItemKind::kBegin:
             lane.taken = sink.BeginEntry(item.entry);
+            lane.crc = Crc32();
             break;
         case ItemKind::kData:
-            if (lane.taken) sink.EntryData(std::span<const std::uint8_t>(item.bytes, item.size));
+            if (lane.taken) {
+                const std::span<const std::uint8_t> bytes(item.bytes, item.size);
+                lane.crc.Update(bytes);
+                sink.EntryData(bytes);
+            }
             {
                 std::lock_guard lock(mutex);
                 lane.freeBlocks.push_back(item.block);
@@ -272,7 +280,8 @@ void FolderPipeline::Shared::HandOn(Lane& lane, const Item& item) {
             break;
         case ItemKind::kEnd:
             if (lane.taken) {
-                if (item.error) jobs.Raise(lane.job, item.error);
+                if (item.crc && lane.crc.Value() != *item.crc)
+                    jobs.RaiseCrcMismatch(lane.job, item.entry);
                 sink.EndEntry(item.entry);
             }
             lane.taken = false;

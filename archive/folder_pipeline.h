@@ -3,7 +3,7 @@
 // on to the ExtractSink in archive order, so the sink, and every callback behind it, runs on the
 // calling thread only and sees exactly the calls a decoding on the calling thread alone would
 // make: the same entries, data and CRC checks and, at the first failure in archive order, the same
-// error. While the calling thread writes one folder (and checks nothing but order), the workers
+// error. While the calling thread checks and writes one folder's data, the workers
 // decode it and the next ones, each folder ahead of its turn into as many blocks as its decoders
 // took memory (within kMinLaneBytes and kMaxLaneBytes); a folder whose blocks are full waits.
 //
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "archive/in_stream.h"
@@ -42,8 +43,9 @@ class FolderOutput {
     virtual std::span<std::uint8_t> Buffer(bool handedOn) = 0;
     // The first `count` bytes of the last Buffer(true) are the entry's next bytes.
     virtual void Data(std::size_t count) = 0;
-    // The entry's bytes are complete; `crcFailure` holds the error when they fail their CRC.
-    virtual void End(std::size_t entry, std::exception_ptr crcFailure) = 0;
+    // The entry's bytes are complete; they must match `crc` when it is known. The CRC is checked
+    // where the data is handed on, so that the decoding thread does nothing but decode.
+    virtual void End(std::size_t entry, std::optional<std::uint32_t> crc) = 0;
 };
 
 // A decoder built for one folder, and the memory its buffers took.
@@ -69,6 +71,8 @@ class FolderJobs {
     virtual void Decode(std::size_t job, InStream& stream, FolderOutput& output) = 0;
     // Raises a failure of the folder's decoding as the extraction reports it.
     [[noreturn]] virtual void Raise(std::size_t job, std::exception_ptr failure) = 0;
+    // Raises the CRC mismatch of an entry of the folder.
+    [[noreturn]] virtual void RaiseCrcMismatch(std::size_t job, std::size_t entry) = 0;
     // All of the folder's data arrived and passed its checks.
     virtual void Finished(std::size_t job) = 0;
 };

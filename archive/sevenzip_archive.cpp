@@ -73,21 +73,36 @@ SevenZipArchive::SevenZipArchive(ByteSource& source, DecodeContext& context)
 
 namespace {
 
+ArchiveError CrcMismatch(const SevenZipArchive& archive, std::size_t entry) {
+    return ArchiveError(
+        KEL_ERROR_CRC_MISMATCH,
+        "CRC check failed for " + archive.Entries()[entry].utf8.value_or("an entry"));
+}
+
 // The decoding of one folder on the calling thread, handed straight to the sink.
 class SinkOutput : public FolderOutput {
   public:
-    SinkOutput(ExtractSink& sink, std::span<std::uint8_t> block) : sink_(sink), block_(block) {}
-    bool Begin(std::size_t entry) override { return sink_.BeginEntry(entry); }
+    SinkOutput(const SevenZipArchive& archive, ExtractSink& sink, std::span<std::uint8_t> block)
+        : archive_(archive), sink_(sink), block_(block) {}
+    bool Begin(std::size_t entry) override {
+        crc_ = Crc32();
+        return sink_.BeginEntry(entry);
+    }
     std::span<std::uint8_t> Buffer(bool) override { return block_; }
-    void Data(std::size_t count) override { sink_.EntryData(block_.first(count)); }
-    void End(std::size_t entry, std::exception_ptr crcFailure) override {
-        if (crcFailure) std::rethrow_exception(crcFailure);
+    void Data(std::size_t count) override {
+        crc_.Update(block_.first(count));
+        sink_.EntryData(block_.first(count));
+    }
+    void End(std::size_t entry, std::optional<std::uint32_t> crc) override {
+        if (crc && crc_.Value() != *crc) throw CrcMismatch(archive_, entry);
         sink_.EndEntry(entry);
     }
 
   private:
+    const SevenZipArchive& archive_;
     ExtractSink& sink_;
     std::span<std::uint8_t> block_;
+    Crc32 crc_;
 };
 
 }  // namespace
@@ -121,6 +136,10 @@ class SevenZipArchive::PipelineJobs : public FolderJobs {
     void Raise(std::size_t job, std::exception_ptr failure) override {
         if (Encrypted(job)) RaiseEncrypted(failure);
         std::rethrow_exception(failure);
+    }
+
+    void RaiseCrcMismatch(std::size_t job, std::size_t entry) override {
+        Raise(job, std::make_exception_ptr(CrcMismatch(archive_, entry)));
     }
 
     void Finished(std::size_t job) override {
@@ -186,7 +205,7 @@ void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& si
 void SevenZipArchive::ExtractFolder(const FolderTask& task, const std::vector<bool>& selected,
                                     ExtractSink& sink) {
     if (block_.empty()) block_.resize(kBlockSize);
-    SinkOutput output(sink, block_);
+    SinkOutput output(*this, sink, block_);
     if (!FolderIsEncrypted(database_.streams.folders[task.folder])) {
         DecodeStreams(task, *OpenStream(task.folder), selected, output);
         return;
@@ -215,27 +234,15 @@ void SevenZipArchive::DecodeStreams(const FolderTask& task, InStream& stream,
         const auto entry = task.entryOfStream[s];
         const bool wanted = entry && selected[*entry] && output.Begin(*entry);
         std::uint64_t remaining = database_.streams.substreamSizes[task.firstStream + s];
-        Crc32 crc;
         while (remaining > 0) {
             const std::span<std::uint8_t> buffer = output.Buffer(wanted);
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
             if (ReadFull(stream, buffer.first(n)) != n) ThrowCorruptData("the data ends early");
             remaining -= n;
-            if (wanted) {
-                crc.Update(buffer.first(n));
-                output.Data(n);
-            }
+            if (wanted) output.Data(n);
         }
-        if (!wanted) continue;
-        const auto expected = database_.streams.substreamCrcs[task.firstStream + s];
-        std::exception_ptr failure;
-        if (expected && crc.Value() != *expected) {
-            failure = std::make_exception_ptr(
-                ArchiveError(KEL_ERROR_CRC_MISMATCH,
-                             "CRC check failed for " + entries_[*entry].utf8.value_or("an entry")));
-        }
-        output.End(*entry, failure);
+        if (wanted) output.End(*entry, database_.streams.substreamCrcs[task.firstStream + s]);
     }
 }
 

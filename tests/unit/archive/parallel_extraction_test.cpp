@@ -141,6 +141,7 @@ TEST(parallel_extraction, SameFilesAndCallsAsTheCallingThreadAlone) {
         {"aes_blocks.7z", corrected, "the callback asked at the same point"},
         {"lzma2_nonsolid.7z", {}, "a folder for each file"},
         {"bcj2_nonsolid.7z", {}, "BCJ2 folders"},
+        {"bcj2_large.7z", {}, "a BCJ2 main stream read ahead on a thread of its own"},
         {"lzma2_solid.7z", {}, "one folder, decoded beside the writing"},
     };
     for (const auto& c : cases) {

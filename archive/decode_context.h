@@ -9,10 +9,11 @@
 
 namespace kel::archive {
 
-// One decoding thread per processor.
+// One decoding thread per processor, and none on a single processor (where a thread beside the
+// calling one would only take turns with it).
 inline std::uint32_t DefaultDecodeThreads() {
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors == 0 ? 1 : processors;
+    return processors <= 1 ? 0 : processors;
 }
 
 struct DecodeContext {

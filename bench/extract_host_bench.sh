@@ -3,7 +3,7 @@
 # ExtractArchive logic over POSIX files) against `7zz x` on the same archives, in the same run:
 # ~100 MiB of mixed files in one solid LZMA2 folder, ~100 MiB of programs behind BCJ2, the mixed
 # files AES-256 encrypted, and the mixed files in eleven folders. Each program runs
-# KEL_BENCH_RUNS times (default 3), in turns, and its best time counts; peak memory is the
+# KEL_BENCH_RUNS times (default 5), in turns, and its best time counts; peak memory is the
 # largest resident set (GNU time's maximum RSS). The library runs with its default decoding
 # threads and with none (the calling thread alone); 7zz with its default threads and with -mmt1.
 # Prints one line per archive and the ratios of the library's time to 7zz's. Called by
@@ -14,7 +14,7 @@ source "$KEL_ROOT/bench/lib/extract_data.sh"
 extractor="$KEL_ROOT/out/host/host_extract"
 [ -x "$extractor" ] || { echo "extract host bench: build host first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "extract host bench: needs GNU time (package time)" >&2; exit 1; }
-runs=${KEL_BENCH_RUNS:-3}
+runs=${KEL_BENCH_RUNS:-5}
 extract_data_make
 
 out="$extract_work/out_host"
@@ -77,3 +77,28 @@ for name in mixed.7z exe_bcj2.7z mixed_aes.7z mixed_folders.7z; do
 done
 echo "extract host bench: kel = host_extract (default threads), kel-t0 = on the calling thread" \
      "alone; /7zz and /mt1 = kel's time over 7zz's (default threads, -mmt1); MiB = peak RSS"
+
+# Peak memory against the archive's size: the same files twice, in twice the folders.
+best_kb=()
+for name in mixed_folders.7z twice_folders.7z; do
+    run_once "$name" "$extractor" "$extract_work/$name" "$out"
+done
+rm -rf "$out"
+echo "extract host bench: peak RSS with default threads: mixed_folders.7z" \
+     "$(mib "${best_kb[mixed_folders.7z]}") MiB, twice_folders.7z (twice the data and folders)" \
+     "$(mib "${best_kb[twice_folders.7z]}") MiB"
+# The allocator keeps some freed memory in the RSS; heaptrack, when installed, counts what the
+# extraction holds at its peak.
+if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
+    peaks=()
+    for name in mixed_folders.7z twice_folders.7z; do
+        rm -rf "$out" "$extract_work/heaptrack".*
+        heaptrack -o "$extract_work/heaptrack" "$extractor" "$extract_work/$name" "$out" \
+            >/dev/null 2>&1
+        peaks+=("$(heaptrack_print -f "$extract_work"/heaptrack.* 2>/dev/null |
+            sed -n 's/^peak heap memory consumption: //p')")
+    done
+    rm -rf "$out" "$extract_work/heaptrack".*
+    echo "extract host bench: peak heap (heaptrack): mixed_folders.7z ${peaks[0]}," \
+         "twice_folders.7z ${peaks[1]}"
+fi

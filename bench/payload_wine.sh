@@ -6,7 +6,7 @@
 # payload gives the start-up without it. Beside them, `7zz x` of the same .res into the same
 # file system (its default threads and -mmt1), and kel.lib's ExtractArchive of it in a plain
 # Windows program (bench_extract.exe, whose process keeps all processors: the engine restricts
-# itself to the first one at start-up). Each runs KEL_BENCH_RUNS times (default 3), in turns; the
+# itself to the first one at start-up). Each runs KEL_BENCH_RUNS times (default 5), in turns; the
 # best time counts. Called by ./kel bench; needs the host and win32 builds. The payload archive is
 # packed once into build/bench/payload; every run packs the current engine and kel.lib around it.
 set -euo pipefail
@@ -19,7 +19,7 @@ for needed in "$kelpack" "$launcher" "$extractor" "$KEL_ROOT/out/win32/kelstub.e
     "$KEL_ROOT/out/win32/kel.lib"; do
     [ -f "$needed" ] || { echo "payload bench: $needed is not built" >&2; exit 1; }
 done
-runs=${KEL_BENCH_RUNS:-3}
+runs=${KEL_BENCH_RUNS:-5}
 work="$KEL_ROOT/build/bench/payload"
 
 if [ -z "${WINEPREFIX:-}" ]; then

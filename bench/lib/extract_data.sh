@@ -9,6 +9,8 @@
 #                            $extract_password)
 #   exe_bcj2.7z              exe, solid LZMA2 behind BCJ2: one folder
 #   mixed_folders.7z         src, LZMA2, four files to a solid block: eleven folders
+#   twice_folders.7z         two copies of src in the same way: twenty-two folders, to show that
+#                            the peak memory does not grow with the archive
 # Every archive is made from the same files on every run; the files themselves depend on the
 # machine's programs, so compare ratios, not times between machines.
 extract_work="${KEL_ROOT:?}/build/bench/extract"
@@ -71,4 +73,12 @@ extract_data_make() {
     extract_data_archive mixed_aes.7z "$extract_work/src" -m0=LZMA2 -mhe=on -p"$extract_password"
     extract_data_archive exe_bcj2.7z "$extract_work/exe" -m0=LZMA2 -mf=BCJ2
     extract_data_archive mixed_folders.7z "$extract_work/src" -m0=LZMA2 -ms=4f
+    if [ ! -f "$extract_work/twice_folders.7z" ]; then
+        rm -rf "$extract_work/twice"
+        mkdir -p "$extract_work/twice"
+        cp -al "$extract_work/src" "$extract_work/twice/first"
+        cp -al "$extract_work/src" "$extract_work/twice/second"
+        extract_data_archive twice_folders.7z "$extract_work/twice" -m0=LZMA2 -ms=4f
+        rm -rf "$extract_work/twice"
+    fi
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -333,10 +334,17 @@ FolderPipeline::~FolderPipeline() {
     for (std::thread& worker : shared_->workers) worker.join();
 }
 
-void FolderPipeline::Run() {
+bool FolderPipeline::Run() {
     Shared& s = *shared_;
     const std::size_t workers = std::min<std::size_t>(s.threads, s.jobs.Count());
-    for (std::size_t i = 0; i < workers; ++i) s.workers.emplace_back([&s] { s.Worker(); });
+    for (std::size_t i = 0; i < workers; ++i) {
+        try {
+            s.workers.emplace_back([&s] { s.Worker(); });
+        } catch (const std::system_error&) {
+            break;  // fewer workers, then
+        }
+    }
+    if (s.workers.empty()) return false;
     while (s.nextJob < s.jobs.Count() || !s.lanes.empty()) {
         s.OpenLanes();
         if (s.HandOnHead()) continue;
@@ -344,6 +352,7 @@ void FolderPipeline::Run() {
         s.callerWake.wait(lock, [&] { return s.HasWork(); });
         s.laneFinished = false;
     }
+    return true;
 }
 
 }  // namespace kel::archive

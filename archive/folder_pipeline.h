@@ -89,8 +89,9 @@ class FolderPipeline {
     FolderPipeline(const FolderPipeline&) = delete;
     FolderPipeline& operator=(const FolderPipeline&) = delete;
 
-    // Decodes every folder and hands its data on; returns when all of it was handed on.
-    void Run();
+    // Decodes every folder and hands its data on; returns when all of it was handed on. False,
+    // having done nothing, when no worker thread could be started.
+    bool Run();
 
   private:
     struct Shared;

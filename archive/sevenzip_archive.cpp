@@ -189,12 +189,14 @@ std::vector<SevenZipArchive::FolderTask> SevenZipArchive::PlanFolders(
 
 void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& sink) {
     const std::vector<FolderTask> tasks = PlanFolders(selected);
-    if (context_.decodeThreads == 0) {
-        for (const FolderTask& task : tasks) ExtractFolder(task, selected, sink);
-    } else if (!tasks.empty()) {
+    bool decoded = false;
+    if (context_.decodeThreads > 0 && !tasks.empty()) {
         PipelineJobs jobs(*this, tasks, selected);
         FolderPipeline pipeline(jobs, sink, context_.decodeThreads, context_.memoryLimit);
-        pipeline.Run();
+        decoded = pipeline.Run();
+    }
+    if (!decoded) {
+        for (const FolderTask& task : tasks) ExtractFolder(task, selected, sink);
     }
     for (std::size_t e = 0; e < entries_.size(); ++e) {
         if (!selected[e] || entries_[e].isFolder || entries_[e].hasData) continue;

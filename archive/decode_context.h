@@ -24,7 +24,8 @@ struct DecodeContext {
     std::uint64_t memoryLimit = std::uint64_t{1} << 30;
     // Threads that decode folders while the calling thread hands their data on (and the folders
     // decoded at once, their decoders together within memoryLimit); 0 decodes on the calling
-    // thread alone.
+    // thread alone, with no thread at all (above 0, a coder's large input is also read ahead on a
+    // thread of its own).
     std::uint32_t decodeThreads = DefaultDecodeThreads();
     // Upper bound for an AES key derivation, as the power of two of its hashing rounds: about a
     // second of work at 24, so that no archive can stall a call.

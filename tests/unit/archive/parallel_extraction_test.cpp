@@ -1,8 +1,8 @@
 // Archives of several folders (solid blocks), decoded on worker threads: whatever the number of
 // threads, the output folder and the callbacks see exactly what decoding on the calling thread
-// alone gives them: the same files, the same progress and file reports in the same order, the
-// same stop, the same first failure in archive order and nothing committed after it, and folders
-// that do not fit in memory together decoded one after another.
+// alone gives them: the same files, the same progress, replace questions and file reports in the
+// same order, the same stop, the same first failure in archive order and nothing committed after
+// it, and folders that do not fit in memory together decoded one after another.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,6 +32,9 @@ struct CallOptions {
     std::optional<std::string> callbackAnswer;  // the password callback's answer, when it has one
     std::optional<std::uint64_t> stopAt;        // progress answers stop from this many bytes on
     std::optional<std::uint64_t> memoryLimit;
+    // Files already in the output folder, and the replace callback's answer for them (in mode 1).
+    std::vector<std::string> existing;
+    std::optional<int> replaceAnswer;
 };
 
 // What one extraction did, as the caller and the output folder could see it.
@@ -58,7 +61,16 @@ Outcome Extract(const std::vector<std::uint8_t>& bytes, const CallOptions& optio
     context.decodeThreads = options.threads;
     if (options.memoryLimit) context.memoryLimit = *options.memoryLimit;
     MemoryOutputFolder output;
+    for (const std::string& path : options.existing) output.files[path].data = {'o', 'l', 'd'};
     ExtractCallbacks callbacks;
+    ExtractOptions extractOptions;
+    if (options.replaceAnswer) {
+        extractOptions.askBeforeReplace = true;
+        callbacks.replace = [&](const ReplaceQuestion& question) {
+            outcome.calls.push_back("replace " + question.existingPath);
+            return *options.replaceAnswer;
+        };
+    }
     callbacks.progress = [&](const std::string& path, std::uint64_t done, std::uint64_t total) {
         outcome.calls.push_back("progress " + path + " " + std::to_string(done) + "/" +
                                 std::to_string(total));
@@ -71,7 +83,7 @@ Outcome Extract(const std::vector<std::uint8_t>& bytes, const CallOptions& optio
     try {
         SevenZipArchive archive(source, context);
         ArchiveListing listing(archive, test::Utf8Name);
-        ExtractEntries(archive, listing, output, {}, callbacks);
+        ExtractEntries(archive, listing, output, extractOptions, callbacks);
     } catch (const ArchiveError& error) {
         outcome.code = error.Code();
     }
@@ -124,6 +136,17 @@ std::vector<std::uint8_t> DamageFolders(std::vector<std::uint8_t> bytes,
     return bytes;
 }
 
+// The archive with the stored CRC of a file changed (blocks.7z has a plain header).
+std::vector<std::uint8_t> WrongCrcOf(std::vector<std::uint8_t> bytes, const std::string& name) {
+    const std::uint32_t crc = ComputeCrc32(ReadFixture("blocks/" + name));
+    std::vector<std::uint8_t> stored, wrong;
+    for (int i = 0; i < 4; ++i) {
+        stored.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+        wrong.push_back(static_cast<std::uint8_t>((crc ^ 0x01010101u) >> (8 * i)));
+    }
+    return test::ReplaceHeaderBytes(std::move(bytes), stored, wrong);
+}
+
 TEST(parallel_extraction, SameFilesAndCallsAsTheCallingThreadAlone) {
     struct SameCase {
         const char* archive;
@@ -159,6 +182,33 @@ TEST(parallel_extraction, SameFilesAndCallsAsTheCallingThreadAlone) {
     }
 }
 
+TEST(parallel_extraction, ReplaceQuestionsComeInOrder) {
+    struct ReplaceCase {
+        std::vector<std::uint8_t> archive;
+        int answer;
+        KelArchiveError code;
+        const char* why;
+    };
+    const auto blocks = ReadFixture("blocks.7z");
+    const ReplaceCase cases[] = {
+        {blocks, KEL_REPLACE_SKIP, KEL_ERROR_NONE, "each existing file kept"},
+        {blocks, KEL_REPLACE_YES, KEL_ERROR_NONE, "each existing file replaced"},
+        {blocks, KEL_REPLACE_CANCEL, KEL_ERROR_CANCELLED, "a stop at the first question"},
+        // A kept file's data is decoded but neither handed on nor checked.
+        {WrongCrcOf(blocks, "part6.txt"), KEL_REPLACE_SKIP, KEL_ERROR_NONE,
+         "a kept file with a wrong CRC"},
+        {WrongCrcOf(blocks, "part6.txt"), KEL_REPLACE_YES, KEL_ERROR_CRC_MISMATCH,
+         "a replaced file with a wrong CRC"},
+    };
+    for (const auto& c : cases) {
+        CallOptions options;
+        options.existing = {"part2.txt", "part6.txt", "part7.txt"};
+        options.replaceAnswer = c.answer;
+        const Outcome alone = ExpectSameOnEveryThreadCount(c.archive, options, c.why);
+        EXPECT_EQ(alone.code, c.code) << c.why;
+    }
+}
+
 TEST(parallel_extraction, StopInTheMiddleKeepsOnlyWhatWasDone) {
     // In the middle of part4.txt, the second file of the second folder, while the workers have
     // decoded ahead into the third and fourth.
@@ -168,17 +218,6 @@ TEST(parallel_extraction, StopInTheMiddleKeepsOnlyWhatWasDone) {
         ExpectSameOnEveryThreadCount(ReadFixture("blocks.7z"), options, "a stop from progress");
     EXPECT_EQ(alone.code, KEL_ERROR_CANCELLED);
     EXPECT_EQ(Names(alone), Parts(1, 3));
-}
-
-// The archive with the stored CRC of a file changed (blocks.7z has a plain header).
-std::vector<std::uint8_t> WrongCrcOf(std::vector<std::uint8_t> bytes, const std::string& name) {
-    const std::uint32_t crc = ComputeCrc32(ReadFixture("blocks/" + name));
-    std::vector<std::uint8_t> stored, wrong;
-    for (int i = 0; i < 4; ++i) {
-        stored.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
-        wrong.push_back(static_cast<std::uint8_t>((crc ^ 0x01010101u) >> (8 * i)));
-    }
-    return test::ReplaceHeaderBytes(std::move(bytes), stored, wrong);
 }
 
 TEST(parallel_extraction, DamagedFolderFailsAtItsTurn) {

@@ -14,7 +14,8 @@ class ByteSource {
     virtual ~ByteSource() = default;
     virtual std::uint64_t Size() const = 0;
     // Fills `buffer` with the bytes at `offset`; throws ArchiveError when they are not all there
-    // (KEL_ERROR_CORRUPT_DATA) or cannot be read (KEL_ERROR_READ_FAILED).
+    // (KEL_ERROR_CORRUPT_DATA) or cannot be read (KEL_ERROR_READ_FAILED). Folders decoded at once
+    // read from several threads: calls may come at the same time.
     virtual void ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
 };
 

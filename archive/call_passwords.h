@@ -52,6 +52,11 @@ class CallPasswords {
     // The password in use did not fit: takes the next one. False when there is none, or when it
     // is the same text (trying it again could not help).
     bool Reject();
+    // The password in use was taken and nothing can replace it any more (it was confirmed, or no
+    // other is left): decoders may be built without asking for or settling one. Asks nobody.
+    bool Settled() const {
+        return started_ && (confirmed_ || supply_ == nullptr || !supply_->HasMore());
+    }
 
     // The key for the password in use under these derivation parameters; `derive` makes it on
     // first use (it gets the password).

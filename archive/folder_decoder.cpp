@@ -1,12 +1,15 @@
 // Folder decoder assembly (see folder_decoder.h). The header reader has already checked the
 // folder's structure (indices in range, a tree under the main coder); here each coder is looked
-// up in the method table and joined to its inputs.
+// up in the method table and joined to its inputs. When the context allows threads, a coder's
+// largest input from another coder is read ahead on a thread of its own (read_ahead_stream.h).
 #include "archive/folder_decoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "archive/archive_error.h"
 #include "archive/coder_registry.h"
+#include "archive/read_ahead_stream.h"
 
 namespace kel::archive {
 namespace {
@@ -35,12 +38,8 @@ class ExactSizeStream : public InStream {
 class FolderBuilder {
   public:
     FolderBuilder(const StreamsInfo& streams, const FolderInfo& folder, ByteSource& source,
-                  DecodeContext& context)
-        : streams_(streams),
-          folder_(folder),
-          source_(source),
-          context_(context),
-          memory_(context.memoryLimit) {
+                  DecodeContext& context, MemoryBudget& memory)
+        : streams_(streams), folder_(folder), source_(source), context_(context), memory_(memory) {
         std::uint32_t first = 0;
         for (const auto& coder : folder.coders) {
             firstInput_.push_back(first);
@@ -65,19 +64,41 @@ class FolderBuilder {
         inputs.outSize = folder_.unpackSizes[coderIndex];
         inputs.context = &context_;
         inputs.memory = &memory_;
+        // The coder's largest input decoded by another coder, if any: worth a thread of its own
+        // when it is large and threads may be used.
+        std::optional<std::size_t> largest;
+        std::uint64_t largestSize = 0;
         for (std::uint32_t j = 0; j < coder.numInStreams; ++j) {
-            inputs.inputs.push_back(OpenInput(firstInput_[coderIndex] + j));
+            const std::uint32_t input = firstInput_[coderIndex] + j;
+            if (const BindPair* pair = Binding(input);
+                pair != nullptr && folder_.unpackSizes[pair->outIndex] > largestSize) {
+                largest = j;
+                largestSize = folder_.unpackSizes[pair->outIndex];
+            }
+            inputs.inputs.push_back(OpenInput(input));
+        }
+        if (largest && largestSize >= kReadAheadMinimum && context_.decodeThreads > 0) {
+            memory_.Take(kReadAheadBytes, "the read-ahead buffer");
+            inputs.inputs[*largest] = ReadAhead(std::move(inputs.inputs[*largest]));
         }
         return method->create(std::move(inputs));
     }
 
   private:
-    std::unique_ptr<InStream> OpenInput(std::uint32_t input) {
+    // Inputs this small are decoded as they are read.
+    static constexpr std::uint64_t kReadAheadMinimum = std::uint64_t{4} << 20;
+
+    const BindPair* Binding(std::uint32_t input) const {
         for (const BindPair& pair : folder_.bindPairs) {
-            if (pair.inIndex == input) {
-                return std::make_unique<ExactSizeStream>(Build(pair.outIndex),
-                                                         folder_.unpackSizes[pair.outIndex]);
-            }
+            if (pair.inIndex == input) return &pair;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<InStream> OpenInput(std::uint32_t input) {
+        if (const BindPair* pair = Binding(input)) {
+            return std::make_unique<ExactSizeStream>(Build(pair->outIndex),
+                                                     folder_.unpackSizes[pair->outIndex]);
         }
         const auto packed =
             std::find(folder_.packedInputs.begin(), folder_.packedInputs.end(), input);
@@ -90,17 +111,24 @@ class FolderBuilder {
     const FolderInfo& folder_;
     ByteSource& source_;
     DecodeContext& context_;
-    MemoryBudget memory_;  // one for all coders of the folder
+    MemoryBudget& memory_;  // one for all coders of the folder
     std::vector<std::uint32_t> firstInput_;
 };
 
 }  // namespace
 
 std::unique_ptr<InStream> OpenFolderStream(const StreamsInfo& streams, std::size_t folderIndex,
-                                           ByteSource& source, DecodeContext& context) {
+                                           ByteSource& source, DecodeContext& context,
+                                           MemoryBudget& memory) {
     const FolderInfo& folder = streams.folders.at(folderIndex);
-    FolderBuilder builder(streams, folder, source, context);
+    FolderBuilder builder(streams, folder, source, context, memory);
     return std::make_unique<ExactSizeStream>(builder.Build(folder.mainCoder), folder.UnpackSize());
+}
+
+std::unique_ptr<InStream> OpenFolderStream(const StreamsInfo& streams, std::size_t folderIndex,
+                                           ByteSource& source, DecodeContext& context) {
+    MemoryBudget memory(context.memoryLimit);
+    return OpenFolderStream(streams, folderIndex, source, context, memory);
 }
 
 }  // namespace kel::archive

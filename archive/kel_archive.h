@@ -6,7 +6,9 @@
 
    Threads: the calls are independent of each other and may run on several threads at once. The
    callbacks of a call run on the calling thread, before the call returns. The error code read by
-   GetLastArchiveError belongs to the calling thread.
+   GetLastArchiveError belongs to the calling thread. ExtractArchive decodes on threads of its own
+   (one per processor the process may run on, none when that is one), in a call's order: what the
+   callbacks see, and the error, are those of decoding one block after another.
 
    Callback answers and the mode argument
    --------------------------------------
@@ -64,7 +66,9 @@
    Memory: the decoders of one solid block together take at most the block's dictionary sizes
    (never more than its unpacked size) plus small buffers, within a limit of 1 GiB; an archive
    whose header or block asks for more fails with KEL_ERROR_OUT_OF_MEMORY before anything is
-   allocated for it. */
+   allocated for it. Blocks decoded at once share that limit (a block that does not fit beside
+   the others waits for them), and each holds at most as much decoded data again, up to 64 MiB,
+   for its turn. */
 #ifndef KEL_ARCHIVE_H
 #define KEL_ARCHIVE_H
 

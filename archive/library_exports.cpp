@@ -3,6 +3,8 @@
 // calling thread's error code. No exception leaves this file.
 #include <windows.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -74,10 +76,23 @@ std::u16string AnsiPassword(std::string_view password) {
     return std::u16string(wide.begin(), wide.end());
 }
 
+// One decoding thread per processor the process may run on, and none when that is one only
+// (the engine restricts itself to its first processor): a thread beside the calling one would
+// then only take turns with it.
+std::uint32_t ProcessDecodeThreads() {
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
+        return DefaultDecodeThreads();
+    const int processors = std::popcount(static_cast<std::uintptr_t>(processMask));
+    return processors <= 1 ? 0 : static_cast<std::uint32_t>(processors);
+}
+
 // `passwords` must outlive the context.
 std::unique_ptr<DecodeContext> MakeContext(PasswordSource& passwords) {
     auto context = std::make_unique<DecodeContext>();
     context->passwords = CallPasswords(&passwords, AnsiPassword);
+    context->decodeThreads = ProcessDecodeThreads();
     // A 32-bit process seldom finds more than this in one piece.
     context->memoryLimit = std::uint64_t{1} << 30;
     return context;

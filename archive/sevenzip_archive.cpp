@@ -9,6 +9,7 @@
 #include "archive/crc32.h"
 #include "archive/entry_path.h"
 #include "archive/folder_decoder.h"
+#include "archive/folder_pipeline.h"
 #include "archive/sevenzip_header.h"
 
 namespace kel::archive {
@@ -70,7 +71,93 @@ SevenZipArchive::SevenZipArchive(ByteSource& source, DecodeContext& context)
     }
 }
 
-void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& sink) {
+namespace {
+
+ArchiveError CrcMismatch(const SevenZipArchive& archive, std::size_t entry) {
+    return ArchiveError(
+        KEL_ERROR_CRC_MISMATCH,
+        "CRC check failed for " + archive.Entries()[entry].utf8.value_or("an entry"));
+}
+
+// The decoding of one folder on the calling thread, handed straight to the sink.
+class SinkOutput : public FolderOutput {
+  public:
+    SinkOutput(const SevenZipArchive& archive, ExtractSink& sink, std::span<std::uint8_t> block)
+        : archive_(archive), sink_(sink), block_(block) {}
+    bool Begin(std::size_t entry) override {
+        crc_ = Crc32();
+        return sink_.BeginEntry(entry);
+    }
+    std::span<std::uint8_t> Buffer(bool) override { return block_; }
+    void Data(std::size_t count) override {
+        crc_.Update(block_.first(count));
+        sink_.EntryData(block_.first(count));
+    }
+    void End(std::size_t entry, std::optional<std::uint32_t> crc) override {
+        if (crc && crc_.Value() != *crc) throw CrcMismatch(archive_, entry);
+        sink_.EndEntry(entry);
+    }
+
+  private:
+    const SevenZipArchive& archive_;
+    ExtractSink& sink_;
+    std::span<std::uint8_t> block_;
+    Crc32 crc_;
+};
+
+}  // namespace
+
+// The folders of one extraction for the pipeline; the password rules are those of
+// ExtractFolder.
+class SevenZipArchive::PipelineJobs : public FolderJobs {
+  public:
+    PipelineJobs(SevenZipArchive& archive, const std::vector<FolderTask>& tasks,
+                 const std::vector<bool>& selected)
+        : archive_(archive), tasks_(tasks), selected_(selected) {}
+
+    std::size_t Count() const override { return tasks_.size(); }
+
+    bool MayOpenEarly(std::size_t job) override {
+        return !Encrypted(job) || archive_.context_.passwords.Settled();
+    }
+
+    void PrepareAtTurn(std::size_t job) override {
+        if (Encrypted(job)) archive_.SettlePassword(tasks_[job].folder, tasks_[job].firstStream);
+    }
+
+    OpenedFolder Open(std::size_t job, std::uint64_t memory) override {
+        return archive_.OpenStream(tasks_[job].folder, memory);
+    }
+
+    void Decode(std::size_t job, InStream& stream, FolderOutput& output) override {
+        archive_.DecodeStreams(tasks_[job], stream, selected_, output);
+    }
+
+    void Raise(std::size_t job, std::exception_ptr failure) override {
+        if (Encrypted(job)) RaiseEncrypted(failure);
+        std::rethrow_exception(failure);
+    }
+
+    void RaiseCrcMismatch(std::size_t job, std::size_t entry) override {
+        Raise(job, std::make_exception_ptr(CrcMismatch(archive_, entry)));
+    }
+
+    void Finished(std::size_t job) override {
+        if (Encrypted(job)) archive_.context_.passwords.Confirm();
+    }
+
+  private:
+    bool Encrypted(std::size_t job) const {
+        return FolderIsEncrypted(archive_.database_.streams.folders[tasks_[job].folder]);
+    }
+
+    SevenZipArchive& archive_;
+    const std::vector<FolderTask>& tasks_;
+    const std::vector<bool>& selected_;
+};
+
+std::vector<SevenZipArchive::FolderTask> SevenZipArchive::PlanFolders(
+    const std::vector<bool>& selected) const {
     // The entries of each folder, one pass over the entries (archives may hold many folders).
     const auto& folders = database_.streams.folders;
     std::vector<std::vector<std::size_t>> entriesOfFolder(folders.size());
@@ -78,12 +165,38 @@ void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& si
         const FileRecord& file = database_.files[fileOfEntry_[e]];
         if (file.hasStream) entriesOfFolder[file.folder].push_back(e);
     }
+    std::vector<FolderTask> tasks;
     std::size_t firstStream = 0;
     for (std::size_t f = 0; f < folders.size(); ++f) {
         const bool needed = std::any_of(entriesOfFolder[f].begin(), entriesOfFolder[f].end(),
                                         [&](std::size_t e) { return selected.at(e); });
-        if (needed) ExtractFolder(f, firstStream, entriesOfFolder[f], selected, sink);
+        if (needed) {
+            FolderTask task;
+            task.folder = f;
+            task.firstStream = firstStream;
+            task.entryOfStream.resize(folders[f].numSubstreams);
+            for (std::size_t e : entriesOfFolder[f]) {
+                const std::size_t substream = database_.files[fileOfEntry_[e]].substream;
+                task.entryOfStream[substream] = e;
+                if (selected[e]) task.lastWanted = std::max(task.lastWanted, substream);
+            }
+            tasks.push_back(std::move(task));
+        }
         firstStream += folders[f].numSubstreams;
+    }
+    return tasks;
+}
+
+void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& sink) {
+    const std::vector<FolderTask> tasks = PlanFolders(selected);
+    bool decoded = false;
+    if (context_.decodeThreads > 0 && !tasks.empty()) {
+        PipelineJobs jobs(*this, tasks, selected);
+        FolderPipeline pipeline(jobs, sink, context_.decodeThreads, context_.memoryLimit);
+        decoded = pipeline.Run();
+    }
+    if (!decoded) {
+        for (const FolderTask& task : tasks) ExtractFolder(task, selected, sink);
     }
     for (std::size_t e = 0; e < entries_.size(); ++e) {
         if (!selected[e] || entries_[e].isFolder || entries_[e].hasData) continue;
@@ -91,63 +204,47 @@ void SevenZipArchive::Extract(const std::vector<bool>& selected, ExtractSink& si
     }
 }
 
-void SevenZipArchive::ExtractFolder(std::size_t folderIndex, std::size_t firstStream,
-                                    const std::vector<std::size_t>& folderEntries,
-                                    const std::vector<bool>& selected, ExtractSink& sink) {
-    if (!FolderIsEncrypted(database_.streams.folders[folderIndex])) {
-        DecodeFolder(folderIndex, firstStream, folderEntries, selected, sink);
+void SevenZipArchive::ExtractFolder(const FolderTask& task, const std::vector<bool>& selected,
+                                    ExtractSink& sink) {
+    if (block_.empty()) block_.resize(kBlockSize);
+    SinkOutput output(*this, sink, block_);
+    if (!FolderIsEncrypted(database_.streams.folders[task.folder])) {
+        DecodeStreams(task, *OpenStream(task.folder), selected, output);
         return;
     }
-    SettlePassword(folderIndex, firstStream);
+    SettlePassword(task.folder, task.firstStream);
     try {
-        DecodeFolder(folderIndex, firstStream, folderEntries, selected, sink);
-    } catch (const ArchiveError& error) {
-        if (MayMeanWrongPassword(error)) ThrowWrongPassword(error);
-        throw;
+        DecodeStreams(task, *OpenStream(task.folder), selected, output);
+    } catch (const ArchiveError&) {
+        RaiseEncrypted(std::current_exception());
     }
     context_.passwords.Confirm();
 }
 
-void SevenZipArchive::DecodeFolder(std::size_t folderIndex, std::size_t firstStream,
-                                   const std::vector<std::size_t>& folderEntries,
-                                   const std::vector<bool>& selected, ExtractSink& sink) {
-    const FolderInfo& folder = database_.streams.folders[folderIndex];
-    // Entry of each substream (none for streams no file claims), and the last one wanted.
-    std::vector<std::optional<std::size_t>> entryOfStream(folder.numSubstreams);
-    std::size_t lastWanted = 0;
-    for (std::size_t e : folderEntries) {
-        const std::size_t substream = database_.files[fileOfEntry_[e]].substream;
-        entryOfStream[substream] = e;
-        if (selected[e]) lastWanted = std::max(lastWanted, substream);
+void SevenZipArchive::RaiseEncrypted(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ArchiveError& error) {
+        if (MayMeanWrongPassword(error)) ThrowWrongPassword(error);
+        throw;
     }
+}
 
-    std::unique_ptr<InStream> stream = OpenStream(folderIndex);
-    if (block_.empty()) block_.resize(kBlockSize);
-    const std::span<std::uint8_t> block(block_);
-    for (std::size_t s = 0; s <= lastWanted; ++s) {
-        const auto entry = entryOfStream[s];
-        const bool wanted = entry && selected[*entry] && sink.BeginEntry(*entry);
-        std::uint64_t remaining = database_.streams.substreamSizes[firstStream + s];
-        Crc32 crc;
+void SevenZipArchive::DecodeStreams(const FolderTask& task, InStream& stream,
+                                    const std::vector<bool>& selected, FolderOutput& output) const {
+    for (std::size_t s = 0; s <= task.lastWanted; ++s) {
+        const auto entry = task.entryOfStream[s];
+        const bool wanted = entry && selected[*entry] && output.Begin(*entry);
+        std::uint64_t remaining = database_.streams.substreamSizes[task.firstStream + s];
         while (remaining > 0) {
+            const std::span<std::uint8_t> buffer = output.Buffer(wanted);
             const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), remaining));
-            const std::size_t got = ReadFull(*stream, block.first(n));
-            if (got != n) ThrowCorruptData("the data ends early");
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
+            if (ReadFull(stream, buffer.first(n)) != n) ThrowCorruptData("the data ends early");
             remaining -= n;
-            if (wanted) {
-                crc.Update(block.first(n));
-                sink.EntryData(block.first(n));
-            }
+            if (wanted) output.Data(n);
         }
-        if (!wanted) continue;
-        const auto expected = database_.streams.substreamCrcs[firstStream + s];
-        if (expected && crc.Value() != *expected) {
-            throw ArchiveError(
-                KEL_ERROR_CRC_MISMATCH,
-                "CRC check failed for " + entries_[*entry].utf8.value_or("an entry"));
-        }
-        sink.EndEntry(*entry);
+        if (wanted) output.End(*entry, database_.streams.substreamCrcs[task.firstStream + s]);
     }
 }
 
@@ -157,6 +254,18 @@ std::unique_ptr<InStream> SevenZipArchive::OpenStream(std::size_t folderIndex) {
     } catch (const std::bad_alloc&) {
         throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "no memory for a decoder");
     }
+}
+
+OpenedFolder SevenZipArchive::OpenStream(std::size_t folderIndex, std::uint64_t memory) {
+    MemoryBudget budget(memory);
+    OpenedFolder opened;
+    try {
+        opened.stream = OpenFolderStream(database_.streams, folderIndex, source_, context_, budget);
+    } catch (const std::bad_alloc&) {
+        throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "no memory for a decoder");
+    }
+    opened.memory = memory - budget.Left();
+    return opened;
 }
 
 void SevenZipArchive::SettlePassword(std::size_t folderIndex, std::size_t firstStream) {

@@ -2,12 +2,15 @@
 // entries' data in archive order, folder by folder, with every file's CRC checked. Solid folders
 // are decoded once, from their start up to the last selected file; folders without a selected
 // file are not touched. A CRC or data failure in an encrypted folder is reported as
-// KEL_ERROR_WRONG_PASSWORD. Portable core: bytes come from a ByteSource, data goes to an
-// ExtractSink.
+// KEL_ERROR_WRONG_PASSWORD. Folders are decoded on worker threads when the context allows
+// (folder_pipeline.h); the sink is called on the calling thread either way. Portable core: bytes
+// come from a ByteSource, data goes to an ExtractSink.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +36,7 @@ struct ArchiveEntry {
     std::uint32_t attributes = 0;
 };
 
+// Where the extracted data goes, in archive order; called on the calling thread only.
 class ExtractSink {
   public:
     virtual ~ExtractSink() = default;
@@ -42,6 +46,9 @@ class ExtractSink {
     // All of the entry's bytes arrived and matched its CRC.
     virtual void EndEntry(std::size_t entry) = 0;
 };
+
+class FolderOutput;
+struct OpenedFolder;
 
 class SevenZipArchive {
   public:
@@ -58,7 +65,19 @@ class SevenZipArchive {
     void Extract(const std::vector<bool>& selected, ExtractSink& sink);
 
   private:
+    // A folder with a selected entry: where its substreams start, the entry each one belongs to
+    // (none for streams no file claims), and the last one holding a selected entry.
+    struct FolderTask {
+        std::size_t folder = 0;
+        std::size_t firstStream = 0;
+        std::vector<std::optional<std::size_t>> entryOfStream;
+        std::size_t lastWanted = 0;
+    };
+    class PipelineJobs;
+
+    std::vector<FolderTask> PlanFolders(const std::vector<bool>& selected) const;
     std::unique_ptr<InStream> OpenStream(std::size_t folder);
+    OpenedFolder OpenStream(std::size_t folder, std::uint64_t memory);
     // While another password could replace the one in use, an encrypted folder's first file is
     // decoded and checked before any of its data is handed on, and the next password is taken
     // when it fails: so a wrong first password never writes a file. Throws
@@ -67,12 +86,15 @@ class SevenZipArchive {
     // Decodes the folder's first stream and checks its CRC; answers the failure, if any, that a
     // wrong password could cause (others throw).
     std::optional<ArchiveError> CheckFirstStream(std::size_t folder, std::size_t firstStream);
-    void ExtractFolder(std::size_t folder, std::size_t firstStream,
-                       const std::vector<std::size_t>& folderEntries,
-                       const std::vector<bool>& selected, ExtractSink& sink);
-    void DecodeFolder(std::size_t folder, std::size_t firstStream,
-                      const std::vector<std::size_t>& folderEntries,
-                      const std::vector<bool>& selected, ExtractSink& sink);
+    // Decodes a folder on the calling thread alone.
+    void ExtractFolder(const FolderTask& task, const std::vector<bool>& selected,
+                       ExtractSink& sink);
+    // Decodes a folder's substreams up to the last selected one into `output`, with their CRCs.
+    // Reads nothing of the archive but the stream: workers call it for several folders at once.
+    void DecodeStreams(const FolderTask& task, InStream& stream, const std::vector<bool>& selected,
+                       FolderOutput& output) const;
+    // Raises a failure of an encrypted folder's data as a wrong password when it may be one.
+    [[noreturn]] static void RaiseEncrypted(std::exception_ptr failure);
 
     ByteSource& source_;
     DecodeContext& context_;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ class Win32FileSource : public ByteSource {
         if (offset > size_ || buffer.size() > size_ - offset) {
             ThrowCorruptData("the archive ends before its packed data");
         }
+        // The file position is shared: one read at a time.
+        std::lock_guard lock(readLock_);
         LARGE_INTEGER position;
         position.QuadPart = static_cast<LONGLONG>(offset);
         if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) ThrowReadFailed();
@@ -82,6 +85,7 @@ class Win32FileSource : public ByteSource {
 
     UniqueFile file_;
     std::uint64_t size_;
+    std::mutex readLock_;
 };
 
 // Written under a temporary name in the target's folder (the same volume, so the final move is

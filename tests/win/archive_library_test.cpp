@@ -420,6 +420,61 @@ TEST_F(archive_dll, ProgressStopDeletesThePartialFile) {
     EXPECT_EQ(gLog.filesDone, 6) << "the file-done callback sees each written file on disk";
 }
 
+// Callbacks that count the calls that do not come on the calling thread.
+DWORD gCallingThread = 0;
+int gCallsOnOtherThreads = 0;
+
+int32_t KEL_ARCHIVE_CALL ThreadCheckingProgress(const char* path, uint64_t done, uint64_t total) {
+    if (GetCurrentThreadId() != gCallingThread) ++gCallsOnOtherThreads;
+    return StoppingProgress(path, done, total);
+}
+
+int32_t KEL_ARCHIVE_CALL ThreadCheckingFileDone(const char* path, int32_t outcome) {
+    if (GetCurrentThreadId() != gCallingThread) ++gCallsOnOtherThreads;
+    return CountingFileDone(path, outcome);
+}
+
+// An archive of four folders, decoded on worker threads: every callback comes on the calling
+// thread, and a stop in the middle leaves the files before it and nothing else, not even a
+// temporary file of the folders decoded ahead.
+TEST_F(archive_dll, SeveralFoldersDecodedOnWorkerThreads) {
+    TempFolder out;
+    constexpr std::uint64_t kPartSize = 1600000;  // blocks.7z: eight files, two to a folder
+    struct FoldersCase {
+        std::uint64_t stopAfter;
+        int32_t result;
+        int filesWritten;
+        const char* why;
+    };
+    const FoldersCase cases[] = {
+        {~0ull, 1, 8, "the whole archive"},
+        {3 * kPartSize + kPartSize / 2, 0, 3, "a stop in the middle of the second folder"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = out / ("case" + std::to_string(++n));
+        gLog = {};
+        gLog.stopAfter = c.stopAfter;
+        gCallingThread = GetCurrentThreadId();
+        gCallsOnOtherThreads = 0;
+        EXPECT_EQ(ExtractAll(Fixture("blocks.7z"), folder, 0, ThreadCheckingProgress, nullptr,
+                             ThreadCheckingFileDone),
+                  c.result)
+            << c.why;
+        EXPECT_EQ(gCallsOnOtherThreads, 0) << c.why;
+        EXPECT_GT(gLog.progressCalls, 0) << c.why;
+        EXPECT_EQ(gLog.filesDone, c.filesWritten) << c.why;
+        std::vector<std::string> expected;
+        for (int k = 1; k <= c.filesWritten; ++k)
+            expected.push_back("part" + std::to_string(k) + ".txt");
+        EXPECT_EQ(TreeUnder(folder), expected) << c.why;
+        for (const std::string& name : expected) {
+            EXPECT_EQ(ReadDiskFile(folder + "\\" + name), test::ReadFixture("blocks/" + name))
+                << c.why << ": " << name;
+        }
+    }
+}
+
 TEST_F(archive_dll, ChosenTargetsOnly) {
     TempFolder out;
     const char* paths[] = {"docs\\guide.txt", "README.TXT"};

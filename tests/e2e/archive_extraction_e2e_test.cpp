@@ -6,9 +6,6 @@
 // with the message pump turning, one silently.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "setup_run.h"
 
 namespace kel::e2e {
@@ -18,13 +15,6 @@ using Statements = std::vector<std::pair<std::string, std::vector<std::string>>>
 
 const char* const kCannotOpen =
     "The archive cannot be opened: unsupported archive or incorrect password";
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string Fixture(const std::string& name) {
     return WindowsPath(fs::path(KEL_MEDIA_FIXTURES) / name);
@@ -80,13 +70,13 @@ TEST_P(ArchiveExtractionE2E, ExtractsRefusesWrongPasswordsAndHostileEntries) {
               (std::vector<std::string>{"SUCCESS", kCannotOpen, "#1002", "SUCCESS"}));
     EXPECT_EQ(FilesUnder(plainTarget),
               (std::vector<std::string>{"docs/guide.txt", "docs/numbers.txt", "readme.txt"}));
-    EXPECT_EQ(ReadText(plainTarget / "readme.txt"), "readme of the plain archive\r\n");
-    EXPECT_EQ(ReadText(plainTarget / "docs" / "numbers.txt"),
-              ReadText(fs::path(KEL_MEDIA_FIXTURES) / "plain" / "docs" / "numbers.txt"));
+    EXPECT_EQ(ReadBytes(plainTarget / "readme.txt"), "readme of the plain archive\r\n");
+    EXPECT_EQ(ReadBytes(plainTarget / "docs" / "numbers.txt"),
+              ReadBytes(fs::path(KEL_MEDIA_FIXTURES) / "plain" / "docs" / "numbers.txt"));
     EXPECT_TRUE(FilesUnder(secretTarget).empty());
     EXPECT_EQ(FilesUnder(openedTarget), FilesUnder(plainTarget));
-    EXPECT_EQ(ReadText(openedTarget / "docs" / "numbers.txt"),
-              ReadText(plainTarget / "docs" / "numbers.txt"));
+    EXPECT_EQ(ReadBytes(openedTarget / "docs" / "numbers.txt"),
+              ReadBytes(plainTarget / "docs" / "numbers.txt"));
     // Nothing inside the target, nothing beside it where "../escaped.txt" points.
     EXPECT_TRUE(FilesUnder(run.work / "hostile").empty());
     EXPECT_TRUE(run.Boxes().empty());

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "setup_run.h"
 
@@ -56,13 +54,6 @@ const ArchiveRow kRows[] = {
     {"corrupt_crc.7z",          "",         "",        "#1004"},
 };
 // clang-format on
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // Files and folders under `folder`, relative and sorted, folders with a trailing "/".
 std::vector<std::string> EntriesUnder(const fs::path& folder) {

@@ -28,33 +28,12 @@ ScriptModel Script(const std::vector<Step>& steps) {
     return model;
 }
 
-std::vector<std::string> LinesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::vector<std::string> lines;
-    std::string text = bytes.str();
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class InterpreterE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         // A missing test bed is a failure, never a silent skip.
-        if (!SetupRun::WineAvailable()) GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
+        if (!SetupRun::WineAvailable())
+            GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
     }
     static std::string TestName() {
         return ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -148,7 +127,7 @@ TEST_F(InterpreterE2E, FlowThroughConditionsLabelsAndBranches) {
         "start",       "back",   "code0 numeric", "code0 text",    "code4", "code1",
         "code1 empty", "code2",  "code3",         "code5 literal", "code5", "code6",
         "code6 equal", "negate", "nested elseif", "elseif",        "end"};
-    EXPECT_EQ(LinesOf(run.work / "out.txt"), expected);
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), expected);
     EXPECT_TRUE(run.Boxes().empty());
     const std::vector<std::string> trace = run.TraceLines();
     const auto begin = std::find(trace.begin(), trace.end(), "  <RunScript>");
@@ -169,12 +148,12 @@ TEST_F(InterpreterE2E, ExitCodes) {
         run.WriteCompleteSetup(
             Script({W(run, "a"), {"Terminate with Exit Code", {c.code}}, W(run, "b")}));
         EXPECT_EQ(run.Run({"/S", "CODE=7"}), c.exitCode);
-        EXPECT_EQ(LinesOf(run.work / "out.txt"), std::vector<std::string>{"a"});
+        EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"a"});
     }
     SetupRun run(TestName() + "TerminateInstall");
     run.WriteCompleteSetup(Script({W(run, "a"), {"Terminate Install", {}}, W(run, "b")}));
     EXPECT_EQ(run.Run({"/S"}), 0);
-    EXPECT_EQ(LinesOf(run.work / "out.txt"), std::vector<std::string>{"a"});
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"a"});
     EXPECT_TRUE(run.TempEntries().empty()) << ::testing::PrintToString(run.TempEntries());
 }
 
@@ -201,7 +180,7 @@ TEST_F(InterpreterE2E, RuntimeErrorBoxes) {
         steps.insert(steps.end(), c.rest.begin(), c.rest.end());
         run.WriteCompleteSetup(Script(steps));
         EXPECT_EQ(run.Run(c.arguments), 0);
-        EXPECT_EQ(LinesOf(run.work / "out.txt"), std::vector<std::string>{"a"});
+        EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"a"});
         const auto boxes = run.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Demo - Tarnwick Wizard");
@@ -213,11 +192,11 @@ TEST_F(InterpreterE2E, RuntimeErrorBoxes) {
         EXPECT_TRUE(run.TempEntries().empty()) << ::testing::PrintToString(run.TempEntries());
     }
     SetupRun silent(TestName() + "Silent");
-    silent.WriteCompleteSetup(Script({Declare("V", "1.x.3"), W(silent, "a"), If("V", "6", "1.0"),
-                                      W(silent, "no"), End()}));
+    silent.WriteCompleteSetup(Script(
+        {Declare("V", "1.x.3"), W(silent, "a"), If("V", "6", "1.0"), W(silent, "no"), End()}));
     EXPECT_EQ(silent.Run({"/S", "V=1.x.3"}), 0);
     EXPECT_TRUE(silent.Boxes().empty());
-    EXPECT_EQ(LinesOf(silent.work / "out.txt"), std::vector<std::string>{"a"});
+    EXPECT_EQ(TextFileLines(silent.work / "out.txt"), std::vector<std::string>{"a"});
 }
 
 // The compile check before the first statement: a script that breaks one of its rules ends the
@@ -232,7 +211,9 @@ TEST_F(InterpreterE2E, RejectedScriptsEndWith314) {
         {"MissingLabel", {GoTo("Nowhere")}, {GoTo("There"), Label("There")}},
         {"TooManyEnd", {End()}, {If("A", "0", "1"), End()}},
         {"InsufficientEnd", {If("A", "0", "1")}, {If("A", "0", "1"), End()}},
-        {"LabelInsideIf", {If("A", "0", "1"), Label("L"), End()}, {Label("L"), If("A", "0", "1"), End()}},
+        {"LabelInsideIf",
+         {If("A", "0", "1"), Label("L"), End()},
+         {Label("L"), If("A", "0", "1"), End()}},
         {"LabelRedefined", {Label("L"), Label("l")}, {Label("L"), Label("M")}},
         {"UndefinedVariable", {If("UNSET", "0", "1"), End()}, {If("A", "0", "1"), End()}},
     };
@@ -251,7 +232,8 @@ TEST_F(InterpreterE2E, RejectedScriptsEndWith314) {
             ASSERT_FALSE(trace.empty());
             if (mended) {
                 EXPECT_EQ(exitCode, 0);
-                EXPECT_EQ(LinesOf(run.work / "out.txt"), (std::vector<std::string>{"started", "ended"}));
+                EXPECT_EQ(TextFileLines(run.work / "out.txt"),
+                          (std::vector<std::string>{"started", "ended"}));
                 EXPECT_EQ(trace.back(), "</Tarnwick>");
             } else {
                 EXPECT_EQ(exitCode, 314);
@@ -279,9 +261,9 @@ TEST_F(InterpreterE2E, WriteToTextFileOnRealFiles) {
         {"Write to Text File", {WindowsPath(run.work / "missing" / "no.txt"), "x", "FALSE", ""}},
     }));
     EXPECT_EQ(run.Run({"/S", "WORD=y"}), 0);
-    EXPECT_EQ(ReadAll(list), "x\r\na\r\nb\r\ny\r\n");
+    EXPECT_EQ(ReadBytes(list), "x\r\na\r\nb\r\ny\r\n");
     EXPECT_NE(fs::status(list).permissions() & fs::perms::owner_write, fs::perms::none);
-    EXPECT_EQ(ReadAll(run.work / "new.txt"), "only\r\n");
+    EXPECT_EQ(ReadBytes(run.work / "new.txt"), "only\r\n");
     EXPECT_FALSE(fs::exists(run.work / "missing"));
     std::vector<std::string> leftovers;
     for (const auto& entry : fs::directory_iterator(run.work)) {

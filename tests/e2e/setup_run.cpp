@@ -11,7 +11,6 @@
 #include "engine/script/compiled_script.h"
 
 namespace kel::e2e {
-namespace {
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -19,6 +18,8 @@ std::string ReadBytes(const fs::path& path) {
     out << in.rdbuf();
     return out.str();
 }
+
+namespace {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -104,16 +105,18 @@ void SetupRun::Sign(const fs::path& file) {
     const std::string command = "osslsigncode sign -h sha256 -certs " +
                                 ShellQuote((fixtures / "signing-cert.pem").string()) + " -key " +
                                 ShellQuote((fixtures / "signing-key.pem").string()) + " -in " +
-                                ShellQuote(file.string()) + " -out " + ShellQuote(signedFile.string()) +
-                                " >/dev/null";
-    if (RunShell(command) != 0) throw std::runtime_error("osslsigncode failed for " + file.string());
+                                ShellQuote(file.string()) + " -out " +
+                                ShellQuote(signedFile.string()) + " >/dev/null";
+    if (RunShell(command) != 0)
+        throw std::runtime_error("osslsigncode failed for " + file.string());
     fs::rename(signedFile, file);
 }
 
 int SetupRun::Run(const std::vector<std::string>& arguments, bool withTrace) {
-    std::string command = "wine " + ShellQuote((fs::path(KEL_WIN32_OUT_DIR) / "kel_launch.exe").string()) +
-                          " " + ShellQuote(WindowsPath(temp)) + " " + ShellQuote(WindowsPath(BoxLogPath())) +
-                          " " + ShellQuote(WindowsPath(Exe()));
+    std::string command =
+        "wine " + ShellQuote((fs::path(KEL_WIN32_OUT_DIR) / "kel_launch.exe").string()) + " " +
+        ShellQuote(WindowsPath(temp)) + " " + ShellQuote(WindowsPath(BoxLogPath())) + " " +
+        ShellQuote(WindowsPath(Exe()));
     // Wine quotes every argument that holds a blank when it builds the Windows command line.
     if (withTrace) command += " " + ShellQuote("/l=" + WindowsPath(TracePath()));
     for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
@@ -132,7 +135,8 @@ std::vector<std::string> SetupRun::TraceLines() const {
     std::vector<std::string> lines;
     std::string line;
     for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
-        const unsigned code = static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8);
+        const unsigned code =
+            static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8);
         if (code == '\r') continue;
         if (code == '\n') {
             lines.push_back(line);
@@ -185,7 +189,8 @@ std::vector<std::string> TextFileLines(const fs::path& file) {
     return lines;
 }
 
-ScriptModel MakeScript(const std::vector<std::pair<std::string, std::vector<std::string>>>& statements) {
+ScriptModel MakeScript(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& statements) {
     ScriptModel model;
     int n = 0;
     for (const auto& [command, parameters] : statements) {
@@ -198,7 +203,8 @@ ScriptModel MakeScript(const std::vector<std::pair<std::string, std::vector<std:
         model.sourceMap.Add("C:\\project\\e2e.src*" + std::to_string(n - 1));
         if (parameters.empty()) continue;
         model.ParameterBlocks().Add(id);
-        for (const std::string& parameter : parameters) model.ParameterBlocks().Add(EncodeListItem(parameter));
+        for (const std::string& parameter : parameters)
+            model.ParameterBlocks().Add(EncodeListItem(parameter));
     }
     model.productCode = "{6E5B3F0A-8C1D-4B7E-9A2F-3D4C5B6A7E81}";
     model.projectTitle = "Kel Demo Product";

@@ -24,7 +24,7 @@ struct MessageBoxSeen {
 std::string WindowsPath(const fs::path& path);
 
 class SetupRun {
-public:
+  public:
     // A fresh work folder named after the test.
     explicit SetupRun(const std::string& name);
 
@@ -58,15 +58,18 @@ public:
 
     static bool WineAvailable();
 
-private:
+  private:
     fs::path TracePath() const { return work / "trace.log"; }
     fs::path BoxLogPath() const { return work / "boxes.txt"; }
 };
 
+// A file's bytes; empty when it is missing.
+std::string ReadBytes(const fs::path& path);
 // The lines of a text file the setup wrote (CR LF line ends); none when it is missing.
 std::vector<std::string> TextFileLines(const fs::path& file);
 
 // A script of these statements (command, parameters), with every header value filled.
-ScriptModel MakeScript(const std::vector<std::pair<std::string, std::vector<std::string>>>& statements);
+ScriptModel MakeScript(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& statements);
 
 }  // namespace kel::e2e

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "setup_run.h"
 
@@ -15,21 +14,6 @@ namespace kel::e2e {
 namespace {
 
 using Statement = std::pair<std::string, std::vector<std::string>>;
-
-std::vector<std::string> LinesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -201,7 +185,7 @@ TEST_F(StringCommandsE2E, ScriptComputesAndWritesValues) {
             "kel tmp",
             "abort TRUE",
         };
-        std::vector<std::string> lines = LinesOf(run.work / "out.txt");
+        std::vector<std::string> lines = TextFileLines(run.work / "out.txt");
         ASSERT_EQ(lines.size(), expected.size());
         // The short form: 8.3 names only, leading back to the same file.
         const std::size_t shortLine = 32;

@@ -75,7 +75,8 @@ std::string EngineRunPhases::LockFilePath(const ScriptModel& script) const {
 }
 
 bool EngineRunPhases::SingleInstanceSwitchOn(const ScriptModel& script) {
-    return script.ExpandCompilerVariables(kSingleInstanceSwitch, IntermediateBox()) == kCompilerSwitchOn;
+    return script.ExpandCompilerVariables(kSingleInstanceSwitch, IntermediateBox()) ==
+           kCompilerSwitchOn;
 }
 
 bool EngineRunPhases::AcquireSingleInstanceLock(const ScriptModel& script) {
@@ -87,8 +88,10 @@ bool EngineRunPhases::AcquireSingleInstanceLock(const ScriptModel& script) {
         case NewFileResult::Created:
             heldLock_ = path;
             return true;
-        case NewFileResult::AlreadyExists: return false;
-        case NewFileResult::Failed: break;
+        case NewFileResult::AlreadyExists:
+            return false;
+        case NewFileResult::Failed:
+            break;
     }
     throw std::runtime_error(std::string(kLockFileNotWritten) + path);
 }
@@ -103,6 +106,8 @@ void EngineRunPhases::ReleaseSingleInstanceLock(const ScriptModel& script) {
 
 bool EngineRunPhases::EndOnEjectedMedium() {
     if (!IsSourceMediumGone(drives_, files_, globals_.exeDir)) return false;
+    // The process never returns to the normal end, so the setup cache is written back here.
+    WriteBackAfterRun();
     RemoveSupportFolder(files_, globals_.supportDir);
     trace_.Write(kPrematureEjectTrace);
     trace_.Write(kPrematureEjectTraceEnd);

@@ -62,8 +62,9 @@ public:
     void RecomputeCacheVariables(const ScriptModel& script) override;
     // Removes the lock file this run made.
     void ReleaseSingleInstanceLock(const ScriptModel& script) override;
-    // When the medium the setup started from has gone, removes the support folder, writes the
-    // premature-eject trace lines and asks for the process to end with the exit code so far.
+    // When the medium the setup started from has gone, writes the setup cache back, removes the
+    // support folder, writes the premature-eject trace lines and asks for the process to end with
+    // the exit code so far.
     bool EndOnEjectedMedium() override;
 
     // One entry per statement after the check ("SKIP", "FALSE", ...).

@@ -2,9 +2,10 @@
 // made before the first statement when the compiler variable SINGLEINSTANCE is "TRUE", the run
 // that ends at once while it exists, its removal at the normal end) and the end of a run whose
 // removable medium has gone.
+#include "engine/script/engine_run_phases.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/script/engine_run_phases.h"
 #include "script/interpreter_fixture.h"
 #include "support/fake_setup_ports.h"
 
@@ -19,7 +20,9 @@ constexpr const char* kSupportDir = "C:\\temp\\kel1\\";
 // Drive E: is removable, every other root fixed.
 class RemovableE : public DriveTypes {
   public:
-    unsigned DriveType(const std::string& root) override { return root == "E:\\" ? 2u : kDriveFixed; }
+    unsigned DriveType(const std::string& root) override {
+        return root == "E:\\" ? 2u : kDriveFixed;
+    }
 };
 
 class SingleInstanceLockTest : public InterpreterTest {
@@ -52,7 +55,22 @@ class SingleInstanceLockTest : public InterpreterTest {
 
     RemovableE drives;
     FakeSystem system;
-    EngineRunPhases lockPhases{{SetupPortsOf(system, files), boxes, drives, clock}, trace, globals};
+    // Records whether the setup cache was written back, and whether the support folder was still
+    // there at that moment.
+    struct RecordingPhases : EngineRunPhases {
+        RecordingPhases(const RunPhasePorts& ports, TraceLog& trace, EngineGlobals& globals,
+                        MemoryFileSystem& files)
+            : EngineRunPhases(ports, trace, globals), files(files) {}
+        void WriteBackAfterRun() override {
+            supportFolderAtWriteBack = files.FolderExists(kSupportDir);
+            ++writeBacks;
+        }
+        MemoryFileSystem& files;
+        int writeBacks = 0;
+        bool supportFolderAtWriteBack = false;
+    };
+    RecordingPhases lockPhases{
+        {SetupPortsOf(system, files), boxes, drives, clock}, trace, globals, files};
 };
 
 TEST_F(SingleInstanceLockTest, HeldLockEndsTheRunBeforeItsFirstStatement) {
@@ -104,8 +122,7 @@ TEST_P(SwitchOffTest, NoLockIsMadeOrRemoved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, SwitchOffTest,
-                         ::testing::Values(SwitchCase{"absent", ""},
-                                           SwitchCase{"false", "FALSE"},
+                         ::testing::Values(SwitchCase{"absent", ""}, SwitchCase{"false", "FALSE"},
                                            SwitchCase{"lower case true", "true"},
                                            SwitchCase{"padded", "TRUE "}),
                          [](const auto& info) { return CaseName(info.param.label); });
@@ -156,11 +173,12 @@ TEST_F(SingleInstanceLockTest, MediumStillThereLetsTheRunReturn) {
     const RunResult result = RunWithLock(Script(""));
     EXPECT_FALSE(result.endProcessNow);
     EXPECT_TRUE(files.FileExists(kDatabase));
-    for (const std::string& line : TraceLines()) EXPECT_NE(line, "  <RemovableMediaPrematureEject>");
+    for (const std::string& line : TraceLines())
+        EXPECT_NE(line, "  <RemovableMediaPrematureEject>");
 }
 
 // The script ejects the medium: the run ends right after the Exit script step with the exit code
-// set so far, the support folder gone and the lock released.
+// set so far, the setup cache written back, the support folder gone and the lock released.
 TEST_F(SingleInstanceLockTest, EjectedMediumEndsTheProcessWithoutTheSupportFolder) {
     EnableTrace();
     files.AddFile(std::string(kSupportDir) + "sub\\dialog.dfm", "form");
@@ -173,6 +191,9 @@ TEST_F(SingleInstanceLockTest, EjectedMediumEndsTheProcessWithoutTheSupportFolde
     const RunResult result = RunWithLock(script);
     EXPECT_TRUE(result.endProcessNow);
     EXPECT_EQ(result.exitCode, 7);
+    // The cache is written once, before the support folder goes.
+    EXPECT_EQ(lockPhases.writeBacks, 1);
+    EXPECT_TRUE(lockPhases.supportFolderAtWriteBack);
     EXPECT_FALSE(files.FolderExists(kSupportDir));
     EXPECT_FALSE(files.FileExists(kLockFile));
     const std::vector<std::string> lines = TraceLines();

@@ -88,17 +88,20 @@ echo "extract host bench: peak RSS with default threads: mixed_folders.7z" \
      "$(mib "${best_kb[mixed_folders.7z]}") MiB, twice_folders.7z (twice the data and folders)" \
      "$(mib "${best_kb[twice_folders.7z]}") MiB"
 # The allocator keeps some freed memory in the RSS; heaptrack, when installed, counts what the
-# extraction holds at its peak.
-if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
-    peaks=()
-    for name in mixed_folders.7z twice_folders.7z; do
-        rm -rf "$out" "$extract_work/heaptrack".*
-        heaptrack -o "$extract_work/heaptrack" "$extractor" "$extract_work/$name" "$out" \
-            >/dev/null 2>&1
-        peaks+=("$(heaptrack_print -f "$extract_work"/heaptrack.* 2>/dev/null |
-            sed -n 's/^peak heap memory consumption: //p')")
-    done
+# extraction holds at its peak: on the calling thread alone it is the folder's dictionary and a
+# small constant; with decoding threads, the folders in flight and their decoded blocks.
+heap_peak() {  # extractor arguments...
     rm -rf "$out" "$extract_work/heaptrack".*
-    echo "extract host bench: peak heap (heaptrack): mixed_folders.7z ${peaks[0]}," \
-         "twice_folders.7z ${peaks[1]}"
+    heaptrack -o "$extract_work/heaptrack" "$extractor" "$@" "$out" >/dev/null 2>&1
+    heaptrack_print -f "$extract_work"/heaptrack.* 2>/dev/null |
+        sed -n 's/^peak heap memory consumption: //p'
+    rm -rf "$out" "$extract_work/heaptrack".*
+}
+if command -v heaptrack >/dev/null && command -v heaptrack_print >/dev/null; then
+    for name in mixed.7z exe_bcj2.7z mixed_folders.7z twice_folders.7z; do
+        echo "extract host bench: peak heap (heaptrack) $name: calling thread alone" \
+             "$(heap_peak -t 0 "$extract_work/$name"), default threads" \
+             "$(heap_peak "$extract_work/$name"); first folder's methods" \
+             "$(7zz l -slt "$extract_work/$name" | sed -n 's/^Method = //p' | head -1)"
+    done
 fi

@@ -24,9 +24,11 @@ class SelectionRestore {
     // First install, after those, when an earlier run of this build left a selection file in its
     // cache folder: the selections saved there.
     virtual void LoadSelections(const std::string& /*selectionFile*/) {}
-    // Every run: the data an older build of the product left in its registered cache folder;
-    // its selections only when `loadSelections` (an upgrade that keeps the old choices).
-    virtual void LoadOlderBuildData(bool /*loadSelections*/) {}
+    // An upgrade that keeps the old choices: the selections an older build saved in its
+    // registered cache folder, added without replacing the definitions already made.
+    virtual void MergeOlderSelections(const std::string& /*selectionFile*/) {}
+    // The shortcut pin list an older build saved beside its selections.
+    virtual void LoadPreviousPinList(const std::string& /*pinListFile*/) {}
     // A patch run: the saved data of the installed build whose cache folder this is.
     virtual void LoadPatchedBuild(const std::string& /*cacheDir*/,
                                   std::int64_t& /*maintenanceSize*/) {}

@@ -1,6 +1,8 @@
 // The bootstrap and the per-statement refresh of the cache variables (see setup_bootstrap.h).
 #include "engine/startup/setup_bootstrap.h"
 
+#include <algorithm>
+
 #include "engine/base/ansi_text.h"
 #include "engine/base/path_text.h"
 #include "engine/base/text_rules.h"
@@ -58,6 +60,33 @@ std::optional<std::vector<std::string>> CreateFolderTree(FileSystem& files,
         return std::nullopt;
     }
     return created;
+}
+
+OlderBuildData FindOlderBuildData(FileSystem& files, const std::string& cacheFolder) {
+    const std::string folder = WithTrailingBackslash(cacheFolder);
+    if (!files.FolderExists(WithoutTrailingBackslash(folder))) return {};
+    std::vector<std::string> baseNames;
+    for (const DirectoryEntry& entry : files.ListFolder(folder)) {
+        if (entry.isDirectory || EqualsIgnoreCase(entry.name, kInstanceFileName)) continue;
+        const std::size_t dot = entry.name.size() - std::min(entry.name.size(), std::size_t{4});
+        if (!EqualsIgnoreCase(std::string_view(entry.name).substr(dot), kSelectionFileExtension)) {
+            continue;
+        }
+        baseNames.push_back(folder + entry.name.substr(0, dot));
+    }
+    if (baseNames.size() == 1)
+        return {baseNames.front() + std::string(kSelectionFileExtension), {}};
+    // Several: the first whose build lies complete beside it.
+    for (const std::string& base : baseNames) {
+        const bool complete = files.FileExists(base + ".exe") && files.FileExists(base + ".res") &&
+                              files.FileExists(base + ".msi") && files.FileExists(base + ".par");
+        if (!complete) continue;
+        OlderBuildData data{base + std::string(kSelectionFileExtension), {}};
+        const std::string pinList = base + std::string(kPinListExtension);
+        if (files.FileExists(pinList)) data.pinListFile = pinList;
+        return data;
+    }
+    return {};
 }
 
 std::string SetupBootstrap::EngineFileName() const { return FileNameOf(globals_.exePath); }
@@ -155,7 +184,14 @@ void SetupBootstrap::Run(const ScriptModel& script,
         if (ports_.files.FileExists(selections)) restore_.LoadSelections(selections);
     }
     // 10.
-    restore_.LoadOlderBuildData(loadOldSelections);
+    if (const std::optional<std::string> older =
+            location_.RegisteredCacheFolder(identity_.productCode)) {
+        const OlderBuildData data = FindOlderBuildData(ports_.files, *older);
+        if (loadOldSelections && !data.selectionFile.empty()) {
+            restore_.MergeOlderSelections(data.selectionFile);
+        }
+        if (!data.pinListFile.empty()) restore_.LoadPreviousPinList(data.pinListFile);
+    }
     // 11.
     const bool newInstance = !instanceFile && (maintenance || needsUpgrade);
     SetVariable(predefined::kNewInstance, BoolText(newInstance), kInitializationReason);

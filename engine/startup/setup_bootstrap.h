@@ -19,8 +19,12 @@
 //  8. The maintenance size starts at 0.
 //  9. Maintenance: the installed build's saved data; otherwise the selections reset, TARGETDIR,
 //     STARTMENU, ALLUSERS and the selections an earlier run of this build saved.
-// 10. The data an older build left (its selections only for an upgrade whose script switch
-//     LOADOLDDATA is "TRUE").
+// 10. The data an older build left in the product's registered cache folder (Ident.Cache): of
+//     its ".dat" files other than "instance.dat", the only one, or else the first (in listing
+//     order) whose folder also holds the same name with ".exe", ".res", ".msi" and ".par"; for
+//     that first one, a ".lnk" of the same name too. Its selections are merged only for an
+//     upgrade whose script switch LOADOLDDATA is "TRUE"; the ".lnk" is loaded as the previous pin
+//     list in every run.
 // 11. NEWINSTANCE: "TRUE" for a maintenance run or an upgrade started without an instance file
 //     beside the engine (from the installation media).
 // Steps 9 and 10 restore saved lists through the SelectionRestore seam. Installer and registry
@@ -54,6 +58,14 @@ inline constexpr std::string_view kLoadOldDataSwitch = "#LOADOLDDATA#";
 inline constexpr std::string_view kDataFolderName = "data\\";
 inline constexpr std::string_view kSelectionFileExtension = ".dat";
 inline constexpr std::string_view kPatchExtension = ".msp";
+inline constexpr std::string_view kPinListExtension = ".lnk";
+
+// What an older build left in its cache folder for a later one (step 10 of the bootstrap).
+struct OlderBuildData {
+    std::string selectionFile;  // empty when no file qualified
+    std::string pinListFile;    // empty when none was found beside a chosen one
+};
+OlderBuildData FindOlderBuildData(FileSystem& files, const std::string& cacheFolder);
 
 // The system as the setup cache reaches it.
 struct SetupPorts {

@@ -40,8 +40,11 @@ class RecordingRestore : public SelectionRestore {
     }
     void ResetSelections() override { calls.push_back("reset"); }
     void LoadSelections(const std::string& file) override { calls.push_back("selections " + file); }
-    void LoadOlderBuildData(bool loadSelections) override {
-        calls.push_back(loadSelections ? "older with selections" : "older");
+    void MergeOlderSelections(const std::string& file) override {
+        calls.push_back("older selections " + file);
+    }
+    void LoadPreviousPinList(const std::string& file) override {
+        calls.push_back("pin list " + file);
     }
     void LoadPatchedBuild(const std::string& cacheDir, std::int64_t&) override {
         calls.push_back("patched " + cacheDir);
@@ -289,7 +292,7 @@ TEST_F(SetupCacheTest, FirstInstallSetsTheFoldersAndTheCacheVariables) {
     EXPECT_EQ(Var("TARGETDIR"), "C:\\Program Files (x86)\\Example Product\\");
     EXPECT_EQ(Var("STARTMENU"), "Example Product");
     EXPECT_EQ(Var("ALLUSERS"), "TRUE");
-    EXPECT_EQ(restore.calls, (std::vector<std::string>{"reset", "older"}));
+    EXPECT_EQ(restore.calls, (std::vector<std::string>{"reset"}));
 }
 
 // Administrators install below the program files folder of the current registry view; users
@@ -335,27 +338,92 @@ TEST_F(SetupCacheTest, MaintenanceRunKeepsTheTargetAndLoadsTheInstalledBuild) {
     Bootstrap();
     EXPECT_EQ(Var("TARGETDIR"), "C:\\Saved\\");
     EXPECT_EQ(bootstrap.MaintenanceSize(), 42);
-    EXPECT_EQ(restore.calls,
-              (std::vector<std::string>{
-                  std::string("installed C:\\ProgramData\\") + kRevision + "\\", "older"}));
+    EXPECT_EQ(restore.calls, (std::vector<std::string>{std::string("installed C:\\ProgramData\\") +
+                                                       kRevision + "\\"}));
 }
 
 TEST_F(SetupCacheTest, FirstInstallLoadsTheSelectionsOfAnEarlierRunOfThisBuild) {
     const std::string selections = std::string("C:\\ProgramData\\") + kRevision + "\\setup.dat";
     files.AddFile(selections, "saved");
     Bootstrap();
-    EXPECT_EQ(restore.calls,
-              (std::vector<std::string>{"reset", "selections " + selections, "older"}));
+    EXPECT_EQ(restore.calls, (std::vector<std::string>{"reset", "selections " + selections}));
 }
 
 TEST_F(SetupCacheTest, UpgradeKeepsTheOldSelectionsOnlyWhenTheScriptAsks) {
+    const std::string older = std::string("C:\\ProgramData\\") + kOtherRevision + "\\";
+    system.registry.SetText(RegistryRoot::kLocalMachine, kIdentKey, "", older);
+    files.AddFile(older + "setup.dat", "saved");
+    files.AddFile(older + "instance.dat", "codes");
     Install(kOtherRevision);
     Bootstrap();
-    EXPECT_EQ(restore.calls.back(), "older");
+    EXPECT_EQ(restore.calls, (std::vector<std::string>{"reset"}));
     script.compilerVariables.Add("LOADOLDDATA");
     script.compilerVariables.Add("TRUE");
+    restore.calls.clear();
     Bootstrap();
-    EXPECT_EQ(restore.calls.back(), "older with selections");
+    EXPECT_EQ(restore.calls,
+              (std::vector<std::string>{"reset", "older selections " + older + "setup.dat"}));
+}
+
+// Of several ".dat" files the first whose build lies complete beside it counts, with its ".lnk";
+// the pin list is loaded in every run, the selections only for an upgrade that asks for them.
+TEST(OlderBuildDataTest, CandidateInTheRegisteredCacheFolder) {
+    const std::string folder = "C:\\Cache\\old\\";
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;
+        std::string selectionFile;
+        std::string pinListFile;
+    } cases[] = {
+        {"none", {"instance.dat", "setup.exe"}, "", ""},
+        {"the only one, whatever lies beside it",
+         {"old.dat", "old.lnk", "instance.dat"},
+         "old.dat",
+         ""},
+        {"the first complete of several",
+         {"a.dat", "a.exe", "a.res", "a.msi", "b.dat", "b.exe", "b.res", "b.msi", "b.par", "b.lnk",
+          "c.dat", "c.exe", "c.res", "c.msi", "c.par"},
+         "b.dat",
+         "b.lnk"},
+        {"complete without a pin list",
+         {"a.dat", "b.dat", "b.exe", "b.res", "b.msi", "b.par"},
+         "b.dat",
+         ""},
+        {"several, none complete", {"a.dat", "a.exe", "b.dat", "b.par"}, "", ""},
+        {"other extensions and folders do not count",
+         {"a.data", "b.dat.bak", "c.dat\\inner.txt", "d.DAT"},
+         "d.dat",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryFileSystem files;
+        files.ForceFolders(folder);
+        for (const std::string& name : c.files) {
+            if (name.find('\\') != std::string::npos) {
+                files.ForceFolders(folder + name.substr(0, name.find('\\')));
+            }
+            files.AddFile(folder + name, "x");
+        }
+        const OlderBuildData data = FindOlderBuildData(files, "C:\\Cache\\old");
+        EXPECT_EQ(data.selectionFile, c.selectionFile.empty() ? "" : folder + c.selectionFile);
+        EXPECT_EQ(data.pinListFile, c.pinListFile.empty() ? "" : folder + c.pinListFile);
+    }
+    MemoryFileSystem empty;
+    EXPECT_EQ(FindOlderBuildData(empty, "C:\\Missing").selectionFile, "");
+}
+
+TEST_F(SetupCacheTest, PinListOfAnOlderBuildIsLoadedInEveryRun) {
+    const std::string older = std::string("C:\\ProgramData\\") + kOtherRevision + "\\";
+    system.registry.SetText(RegistryRoot::kCurrentUser, kIdentKey, "", older);
+    for (const char* name :
+         {"old.dat", "old.exe", "old.res", "old.msi", "old.par", "old.lnk", "other.dat"}) {
+        files.AddFile(older + name, "x");
+    }
+    Bootstrap();
+    ASSERT_EQ(restore.calls.size(), 2u);
+    EXPECT_EQ(restore.calls[0], "reset");
+    EXPECT_TRUE(EqualsIgnoreCase(restore.calls[1], "pin list " + older + "old.lnk"));
 }
 
 TEST_F(SetupCacheTest, BuildLayoutTwoMovesTheDataFolderIntoTheCache) {
@@ -436,12 +504,12 @@ TEST_F(SetupCacheTest, OverrideCacheIsTriedCreatedAndLeftAsItWas) {
     EXPECT_EQ(Var("OVERRIDECACHE"), "E:\\new\\cache\\");
     // The bootstrap ran again with the new base ...
     EXPECT_EQ(Var("ENGINECACHE"), std::string("E:\\new\\cache\\") + kRevision + "\\");
-    EXPECT_EQ(restore.calls.size(), 4u);
+    EXPECT_EQ(restore.calls.size(), 2u);
     // ... and the folders made for the test are gone again.
     EXPECT_FALSE(files.FolderExists("E:\\new"));
     // The same value again changes nothing.
     bootstrap.ApplyOverrideCache(script);
-    EXPECT_EQ(restore.calls.size(), 4u);
+    EXPECT_EQ(restore.calls.size(), 2u);
     bootstrap.RecomputeCacheVariables(script);
     EXPECT_EQ(Var("ENGINECACHE"), std::string("E:\\new\\cache\\") + kRevision + "\\");
 }
@@ -464,7 +532,7 @@ TEST_F(SetupCacheTest, OverrideCacheThatCannotBeCreatedIsEmptied) {
     EXPECT_EQ(Var("OVERRIDECACHE"), "");
     bootstrap.RecomputeCacheVariables(script);
     EXPECT_EQ(Var("ENGINECACHE"), std::string("C:\\ProgramData\\") + kRevision + "\\");
-    EXPECT_EQ(restore.calls.size(), 2u);
+    EXPECT_EQ(restore.calls.size(), 1u);
 }
 
 // In a silent run the command-line value survives the emptying: it is neither tried again before

@@ -216,7 +216,35 @@ class ExtractionRun : public ExtractSink {
     bool skipAll_ = false;
 };
 
+std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
+std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
+
 }  // namespace
+
+ExtractCallbacks CallbacksOfExports(KelProgressCallback progress, KelFileDoneCallback fileDone,
+                                    KelReplaceCallback replace) {
+    ExtractCallbacks callbacks;
+    if (progress != nullptr) {
+        callbacks.progress = [progress](const std::string& path, std::uint64_t done,
+                                        std::uint64_t total) {
+            return progress(path.c_str(), done, total) != 0;
+        };
+    }
+    if (fileDone != nullptr) {
+        callbacks.fileDone = [fileDone](const std::string& path, int outcome) {
+            return fileDone(path.c_str(), outcome) != 0;
+        };
+    }
+    if (replace != nullptr) {
+        callbacks.replace = [replace](const ReplaceQuestion& q) {
+            return static_cast<int>(replace(
+                q.existingPath.c_str(), Low(q.existing.size), High(q.existing.size),
+                Low(q.existing.modified), High(q.existing.modified), q.entryPath.c_str(),
+                Low(q.entrySize), High(q.entrySize), Low(q.entryModified), High(q.entryModified)));
+        };
+    }
+    return callbacks;
+}
 
 ArchiveListing::ArchiveListing(const SevenZipArchive& archive, NameEncoder encoder) {
     const auto& entries = archive.Entries();

@@ -105,6 +105,10 @@ struct ExtractCallbacks {
     std::function<bool(const std::string& outputPath, int outcome)> fileDone;
     std::function<int(const ReplaceQuestion& question)> replace;
 };
+// The callbacks of the C interface as ExtractCallbacks; a null one stays empty. A replace
+// question hands each 64-bit size and time on as its low and high halves.
+ExtractCallbacks CallbacksOfExports(KelProgressCallback progress, KelFileDoneCallback fileDone,
+                                    KelReplaceCallback replace);
 
 struct ExtractOptions {
     bool keepFolders = true;        // pathOptions 1

@@ -98,34 +98,6 @@ std::unique_ptr<DecodeContext> MakeContext(PasswordSource& passwords) {
     return context;
 }
 
-std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
-std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
-
-ExtractCallbacks MakeCallbacks(KelProgressCallback progress, KelFileDoneCallback fileDone,
-                               KelReplaceCallback replace) {
-    ExtractCallbacks callbacks;
-    if (progress != nullptr) {
-        callbacks.progress = [progress](const std::string& path, std::uint64_t done,
-                                        std::uint64_t total) {
-            return progress(path.c_str(), done, total) != 0;
-        };
-    }
-    if (fileDone != nullptr) {
-        callbacks.fileDone = [fileDone](const std::string& path, int outcome) {
-            return fileDone(path.c_str(), outcome) != 0;
-        };
-    }
-    if (replace != nullptr) {
-        callbacks.replace = [replace](const ReplaceQuestion& q) {
-            return static_cast<int>(replace(
-                q.existingPath.c_str(), Low(q.existing.size), High(q.existing.size),
-                Low(q.existing.modified), High(q.existing.modified), q.entryPath.c_str(),
-                Low(q.entrySize), High(q.entrySize), Low(q.entryModified), High(q.entryModified)));
-        };
-    }
-    return callbacks;
-}
-
 }  // namespace
 
 extern "C" {
@@ -196,7 +168,7 @@ int32_t KEL_ARCHIVE_CALL ExtractArchive(const char* archivePath, int32_t pathOpt
         options.askBeforeReplace = mode != 0;
         options.targets = targets != nullptr ? &targetPaths : nullptr;
         ExtractEntries(archive, listing, *output, options,
-                       MakeCallbacks(progressCallback, fileDoneCallback, replaceCallback));
+                       CallbacksOfExports(progressCallback, fileDoneCallback, replaceCallback));
     });
     return ok ? 1 : 0;
 }

@@ -127,7 +127,7 @@ int32_t KEL_ARCHIVE_CALL MemoryExtract(const char* path, int32_t pathOptions, co
                                        const KelTargetFiles* targets, int32_t mode,
                                        const char* password, KelPasswordCallback passwordCallback,
                                        KelProgressCallback progress, KelFileDoneCallback fileDone,
-                                       KelReplaceCallback) {
+                                       KelReplaceCallback replace) {
     return Guarded([&] {
         auto opened =
             Open(path, std::make_shared<PasswordSource>(password, AskCallback(passwordCallback)));
@@ -140,19 +140,8 @@ int32_t KEL_ARCHIVE_CALL MemoryExtract(const char* path, int32_t pathOptions, co
         options.keepFolders = pathOptions != 0;
         options.askBeforeReplace = mode != 0;
         options.targets = targets != nullptr ? &paths : nullptr;
-        ExtractCallbacks callbacks;
-        if (progress != nullptr) {
-            callbacks.progress = [progress](const std::string& entry, std::uint64_t done,
-                                            std::uint64_t total) {
-                return progress(entry.c_str(), done, total) != 0;
-            };
-        }
-        if (fileDone != nullptr) {
-            callbacks.fileDone = [fileDone](const std::string& entry, int outcome) {
-                return fileDone(entry.c_str(), outcome) != 0;
-            };
-        }
-        ExtractEntries(*opened->archive, listing, output, options, callbacks);
+        ExtractEntries(*opened->archive, listing, output, options,
+                       CallbacksOfExports(progress, fileDone, replace));
     })
                ? 1
                : 0;

@@ -2,7 +2,10 @@
 #include "archive/archive_library.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "archive/archive_error.h"
@@ -220,6 +223,29 @@ std::uint32_t Low(std::uint64_t value) { return static_cast<std::uint32_t>(value
 std::uint32_t High(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
 
 }  // namespace
+
+PasswordSource::Callback PasswordPrompt(KelPasswordCallback callback) {
+    if (callback == nullptr) return nullptr;
+    return [callback]() -> std::optional<std::string> {
+        char buffer[KEL_PASSWORD_BUFFER_SIZE] = {};
+        if (callback(buffer) == 0) return std::nullopt;
+        return std::string(buffer, strnlen(buffer, sizeof buffer - 1));
+    };
+}
+
+KelArchiveError CurrentErrorCode() noexcept {
+    try {
+        throw;
+    } catch (const ArchiveError& error) {
+        return error.Code();
+    } catch (const std::bad_alloc&) {
+        return KEL_ERROR_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {
+        return KEL_ERROR_OUT_OF_MEMORY;
+    } catch (...) {
+        return KEL_ERROR_INTERNAL;
+    }
+}
 
 ExtractCallbacks CallbacksOfExports(KelProgressCallback progress, KelFileDoneCallback fileDone,
                                     KelReplaceCallback replace) {

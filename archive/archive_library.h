@@ -105,6 +105,14 @@ struct ExtractCallbacks {
     std::function<bool(const std::string& outputPath, int outcome)> fileDone;
     std::function<int(const ReplaceQuestion& question)> replace;
 };
+// The password callback of the C interface as a PasswordSource callback; a null one stays null.
+// The answer ends at its first NUL, at the latest at the buffer's last byte.
+PasswordSource::Callback PasswordPrompt(KelPasswordCallback callback);
+// The code a call of the C interface reports for the exception being handled (call it inside a
+// catch block): an ArchiveError's own code, out-of-memory for an allocation or a container that
+// could not grow, internal for anything else.
+KelArchiveError CurrentErrorCode() noexcept;
+
 // The callbacks of the C interface as ExtractCallbacks; a null one stays empty. A replace
 // question hands each 64-bit size and time on as its low and high halves.
 ExtractCallbacks CallbacksOfExports(KelProgressCallback progress, KelFileDoneCallback fileDone,

@@ -5,11 +5,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
-#include <new>
 #include <set>
-#include <stdexcept>
 
 #include "archive/archive_error.h"
 #include "archive/archive_library.h"
@@ -40,29 +37,14 @@ bool Guarded(Body&& body) {
         body();
         tLastError = KEL_ERROR_NONE;
         return true;
-    } catch (const ArchiveError& error) {
-        tLastError = error.Code();
-    } catch (const std::bad_alloc&) {
-        tLastError = KEL_ERROR_OUT_OF_MEMORY;
-    } catch (const std::length_error&) {  // a container asked for more than it can address
-        tLastError = KEL_ERROR_OUT_OF_MEMORY;
     } catch (...) {
-        tLastError = KEL_ERROR_INTERNAL;
+        tLastError = CurrentErrorCode();
     }
     return false;
 }
 
 [[noreturn]] void ThrowInvalid(const char* what) {
     throw ArchiveError(KEL_ERROR_INVALID_ARGUMENT, what);
-}
-
-PasswordSource::Callback AskCallback(KelPasswordCallback callback) {
-    if (callback == nullptr) return nullptr;
-    return [callback]() -> std::optional<std::string> {
-        char buffer[KEL_PASSWORD_BUFFER_SIZE] = {};
-        if (callback(buffer) == 0) return std::nullopt;
-        return std::string(buffer, strnlen(buffer, sizeof buffer - 1));
-    };
 }
 
 // The 8-bit password is ANSI text, as every text of the interface.
@@ -111,7 +93,7 @@ KelListHandle KEL_ARCHIVE_CALL OpenListArchive(const char* archivePath, int32_t 
         if (archivePath == nullptr || entries == nullptr || count == nullptr)
             ThrowInvalid("null argument");
         if (listOptions != 0) ThrowInvalid("unknown list option");
-        PasswordSource passwords(password, AskCallback(passwordCallback));
+        PasswordSource passwords(password, PasswordPrompt(passwordCallback));
         auto source = OpenArchiveFile(archivePath);
         auto context = MakeContext(passwords);
         SevenZipArchive archive(*source, *context);
@@ -157,7 +139,7 @@ int32_t KEL_ARCHIVE_CALL ExtractArchive(const char* archivePath, int32_t pathOpt
                 targetPaths.emplace_back(targets->paths[i]);
             }
         }
-        PasswordSource passwords(password, AskCallback(passwordCallback));
+        PasswordSource passwords(password, PasswordPrompt(passwordCallback));
         auto source = OpenArchiveFile(archivePath);
         auto context = MakeContext(passwords);
         SevenZipArchive archive(*source, *context);

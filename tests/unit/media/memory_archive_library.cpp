@@ -2,7 +2,6 @@
 #include "memory_archive_library.h"
 
 #include <memory>
-#include <new>
 #include <span>
 
 #include "archive/archive_error.h"
@@ -38,15 +37,6 @@ std::unique_ptr<OpenedArchive> Open(const char* path, std::shared_ptr<PasswordSo
     opened->context.passwords = CallPasswords(opened->passwords.get(), Utf8Password);
     opened->archive = std::make_unique<SevenZipArchive>(*opened->source, opened->context);
     return opened;
-}
-
-PasswordSource::Callback AskCallback(KelPasswordCallback callback) {
-    if (callback == nullptr) return nullptr;
-    return [callback]() -> std::optional<std::string> {
-        char buffer[KEL_PASSWORD_BUFFER_SIZE] = {};
-        if (callback(buffer) == 0) return std::nullopt;
-        return std::string(buffer);
-    };
 }
 
 class MemoryOutput : public OutputFolder {
@@ -97,10 +87,8 @@ bool Guarded(Body&& body) {
         body();
         tLastError = KEL_ERROR_NONE;
         return true;
-    } catch (const ArchiveError& error) {
-        tLastError = error.Code();
     } catch (...) {
-        tLastError = KEL_ERROR_INTERNAL;
+        tLastError = CurrentErrorCode();
     }
     return false;
 }
@@ -111,7 +99,8 @@ KelListHandle KEL_ARCHIVE_CALL MemoryOpenList(const char* path, int32_t,
                                               uint32_t* count) {
     ArchiveListing* listing = nullptr;
     Guarded([&] {
-        auto opened = Open(path, std::make_shared<PasswordSource>(password, AskCallback(callback)));
+        auto opened =
+            Open(path, std::make_shared<PasswordSource>(password, PasswordPrompt(callback)));
         listing = new ArchiveListing(*opened->archive, Narrow);
         *entries = listing->Records();
         *count = listing->Count();
@@ -129,8 +118,8 @@ int32_t KEL_ARCHIVE_CALL MemoryExtract(const char* path, int32_t pathOptions, co
                                        KelProgressCallback progress, KelFileDoneCallback fileDone,
                                        KelReplaceCallback replace) {
     return Guarded([&] {
-        auto opened =
-            Open(path, std::make_shared<PasswordSource>(password, AskCallback(passwordCallback)));
+        auto opened = Open(
+            path, std::make_shared<PasswordSource>(password, PasswordPrompt(passwordCallback)));
         ArchiveListing listing(*opened->archive, Narrow);
         std::vector<std::string> paths;
         for (uint32_t i = 0; targets != nullptr && i < targets->count; ++i)

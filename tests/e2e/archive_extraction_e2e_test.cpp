@@ -32,11 +32,9 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
     return found;
 }
 
-class ArchiveExtractionE2E : public ::testing::TestWithParam<bool> {};
+class ArchiveExtractionE2E : public WineTestBed<::testing::TestWithParam<bool>> {};
 
 TEST_P(ArchiveExtractionE2E, ExtractsRefusesWrongPasswordsAndHostileEntries) {
-    if (!SetupRun::WineAvailable())
-        GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
     const bool silent = GetParam();
     SetupRun run(silent ? "ArchiveExtractionSilent" : "ArchiveExtraction");
     const fs::path plainTarget = run.work / "plain target";

@@ -91,9 +91,9 @@ void ExpectSameTree(const fs::path& source, const fs::path& extracted, const std
     }
 }
 
-TEST(ArchiveMethodsE2E, EveryMethodAndOptionThroughTheEngine) {
-    if (!SetupRun::WineAvailable())
-        GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
+using ArchiveMethodsE2E = WineTestBed<>;
+
+TEST_F(ArchiveMethodsE2E, EveryMethodAndOptionThroughTheEngine) {
     SetupRun run("ArchiveMethods");
     const fs::path fixtures = KEL_ARCHIVE_FIXTURES;
     const fs::path targets = run.work / "targets";

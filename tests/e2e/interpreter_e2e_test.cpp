@@ -28,16 +28,8 @@ ScriptModel Script(const std::vector<Step>& steps) {
     return model;
 }
 
-class InterpreterE2E : public ::testing::Test {
+class InterpreterE2E : public WineTestBed<> {
   protected:
-    void SetUp() override {
-        // A missing test bed is a failure, never a silent skip.
-        if (!SetupRun::WineAvailable())
-            GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
-    }
-    static std::string TestName() {
-        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
     // Writes a line to the output file of `run`.
     static Step W(const SetupRun& run, std::string text) {
         return {"Write to Text File",

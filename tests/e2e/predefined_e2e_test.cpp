@@ -109,15 +109,8 @@ std::string PackageCodeOf(const fs::path& package) {
     return "";
 }
 
-class PredefinedE2E : public ::testing::Test {
+class PredefinedE2E : public WineTestBed<> {
   protected:
-    void SetUp() override {
-        if (!SetupRun::WineAvailable())
-            GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
-    }
-    static std::string TestName() {
-        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
     // A script that writes NAME=$NAME$ for every name; then, when `changed` is not empty, sets each
     // of those variables to "changed" and writes AFTER_NAME=$NAME$ for each.
     static ScriptModel Writer(const SetupRun& run, const std::vector<std::string>& names,

@@ -4,6 +4,8 @@
 // reads back what a user or administrator would see: exit code, trace log, boxes, files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -71,5 +73,20 @@ std::vector<std::string> TextFileLines(const fs::path& file);
 // A script of these statements (command, parameters), with every header value filled.
 ScriptModel MakeScript(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& statements);
+
+// The base of every end-to-end test: a missing Wine test bed is a failure, never a silent skip.
+template <typename Base = ::testing::Test>
+class WineTestBed : public Base {
+  protected:
+    void SetUp() override {
+        if (!SetupRun::WineAvailable()) {
+            GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
+        }
+    }
+    // The running test's name, for its work folder.
+    static std::string TestName() {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+};
 
 }  // namespace kel::e2e

@@ -12,14 +12,8 @@
 namespace kel::e2e {
 namespace {
 
-class SingleInstanceE2E : public ::testing::Test {
+class SingleInstanceE2E : public WineTestBed<> {
   protected:
-    void SetUp() override {
-        if (!SetupRun::WineAvailable()) GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
-    }
-    static std::string TestName() {
-        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
     // One statement that writes "ran" to out.txt.
     static ScriptModel Script(const SetupRun& run, bool switchOn) {
         const std::string out = WindowsPath(run.work / "out.txt");

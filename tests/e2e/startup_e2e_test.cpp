@@ -11,28 +11,47 @@
 namespace kel::e2e {
 namespace {
 
-class StartupE2E : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A missing test bed is a failure, never a silent skip.
-        if (!SetupRun::WineAvailable()) GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
-    }
-    static std::string TestName() {
-        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
+class StartupE2E : public WineTestBed<> {
+  protected:
     ScriptModel OneStatement() { return MakeScript({{"Set Variable", {"A", "1"}}}); }
 };
 
-const std::vector<std::string> kFullTrace = {
-    "<Tarnwick>", "  <SetupSplash>", "    <StubSize>", "    </StubSize>", "    <StubData>",
-    "    </StubData>", "    <GlobalLists>", "    </GlobalLists>", "    <SupportDir>",
-    "    </SupportDir>", "    <ExtractArchive>", "    </ExtractArchive>", "    <ExtractResource>",
-    "    </ExtractResource>", "    <ResourcePath>", "    </ResourcePath>", "    <Dialogs>",
-    "    </Dialogs>", "  </SetupSplash>", "  <RunScript>", "    <CompileScript>",
-    "    </CompileScript>", "    <Variables>", "    </Variables>", "    <BootStrap>",
-    "    </BootStrap>", "    <qorv>", "    </qorv>", "    <ExitScript>", "    </ExitScript>",
-    "  </RunScript>", "  <Free>",
-    "  </Free>", "  <CachedSupportDir>", "  </CachedSupportDir>", "</Tarnwick>"};
+const std::vector<std::string> kFullTrace = {"<Tarnwick>",
+                                             "  <SetupSplash>",
+                                             "    <StubSize>",
+                                             "    </StubSize>",
+                                             "    <StubData>",
+                                             "    </StubData>",
+                                             "    <GlobalLists>",
+                                             "    </GlobalLists>",
+                                             "    <SupportDir>",
+                                             "    </SupportDir>",
+                                             "    <ExtractArchive>",
+                                             "    </ExtractArchive>",
+                                             "    <ExtractResource>",
+                                             "    </ExtractResource>",
+                                             "    <ResourcePath>",
+                                             "    </ResourcePath>",
+                                             "    <Dialogs>",
+                                             "    </Dialogs>",
+                                             "  </SetupSplash>",
+                                             "  <RunScript>",
+                                             "    <CompileScript>",
+                                             "    </CompileScript>",
+                                             "    <Variables>",
+                                             "    </Variables>",
+                                             "    <BootStrap>",
+                                             "    </BootStrap>",
+                                             "    <qorv>",
+                                             "    </qorv>",
+                                             "    <ExitScript>",
+                                             "    </ExitScript>",
+                                             "  </RunScript>",
+                                             "  <Free>",
+                                             "  </Free>",
+                                             "  <CachedSupportDir>",
+                                             "  </CachedSupportDir>",
+                                             "</Tarnwick>"};
 
 TEST_F(StartupE2E, CompleteSetupRunsToItsEndAndCleansUp) {
     SetupRun run(TestName());
@@ -75,7 +94,8 @@ const EarlyExitCase kEarlyExits[] = {
      "Setup resource not found", true},
     {"CorruptPayload",
      [](SetupRun& r) {
-         std::ofstream(r.dist / "setup.res", std::ios::binary | std::ios::trunc) << "7z\xBC\xAF\x27\x1C broken";
+         std::ofstream(r.dist / "setup.res", std::ios::binary | std::ios::trunc)
+             << "7z\xBC\xAF\x27\x1C broken";
      },
      15, "Setup resource decompression failure", true},
     {"NoDatabase", [](SetupRun& r) { std::filesystem::remove(r.dist / "setup.msi"); }, 16,
@@ -125,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, EarlyExitE2E, ::testing::ValuesIn(kEarlyExits)
 TEST_F(StartupE2E, BrokenScriptsEndWithElevenAndTheRuntimeErrorBox) {
     const std::string complete = WriteCompiledScript(OneStatement());
     const std::string cases[] = {
-        complete.substr(0, complete.size() / 2),           // truncated
+        complete.substr(0, complete.size() / 2),          // truncated
         std::string("\x89PNG\r\n\x1a\n\0\0garbage", 17),  // random bytes
     };
     int n = 0;
@@ -165,7 +185,8 @@ TEST_F(StartupE2E, MessageTableInTheLibraryTranslatesBoxes) {
     SetupRun run(TestName());
     run.WriteCompleteSetup(OneStatement());
     std::string table;
-    for (int n = 1; n <= 115; ++n) table += (n == 4 ? "Datenbank nicht gefunden" : "x") + std::string("\r\n");
+    for (int n = 1; n <= 115; ++n)
+        table += (n == 4 ? "Datenbank nicht gefunden" : "x") + std::string("\r\n");
     run.WriteLibrary(table);
     std::filesystem::remove(run.dist / "setup.msi");
     EXPECT_EQ(run.Run({}), 16);
@@ -179,7 +200,8 @@ TEST_F(StartupE2E, SignedSetupsKeepTheirScriptAndMessageTable) {
     SetupRun run(TestName());
     run.WriteCompleteSetup(OneStatement());
     std::string table;
-    for (int n = 1; n <= 115; ++n) table += (n == 4 ? "Base introuvable" : "x") + std::string("\r\n");
+    for (int n = 1; n <= 115; ++n)
+        table += (n == 4 ? "Base introuvable" : "x") + std::string("\r\n");
     run.WriteLibrary(table);
     run.Sign(run.Exe());
     run.Sign(run.dist / "kel.lib");

@@ -35,13 +35,7 @@ std::vector<std::string> RandomNumbers(std::int32_t multiplier, std::int32_t inc
     return numbers;
 }
 
-class StringCommandsE2E : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!SetupRun::WineAvailable())
-            GTEST_FAIL() << "needs the Wine test bed: run through ./kel test";
-    }
-};
+using StringCommandsE2E = WineTestBed<>;
 
 TEST_F(StringCommandsE2E, ScriptComputesAndWritesValues) {
     for (const bool silent : {true, false}) {

@@ -9,11 +9,13 @@
 
 namespace kel::archive {
 
-// One decoding thread per processor, and none on a single processor (where a thread beside the
-// calling one would only take turns with it).
-inline std::uint32_t DefaultDecodeThreads() {
-    const unsigned processors = std::thread::hardware_concurrency();
+// One decoding thread per processor the process may run on, and none on a single processor
+// (where a thread beside the calling one would only take turns with it).
+inline std::uint32_t DecodeThreadsFor(unsigned processors) {
     return processors <= 1 ? 0 : processors;
+}
+inline std::uint32_t DefaultDecodeThreads() {
+    return DecodeThreadsFor(std::thread::hardware_concurrency());
 }
 
 struct DecodeContext {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -43,11 +44,11 @@ struct Lane {
     }
 
     const std::size_t job;
-    const std::size_t blockLimit;
     std::unique_ptr<InStream> stream;  // the worker's once the lane is ready
     std::uint64_t memory = 0;          // what its decoders took
 
     // Under the pipeline's lock.
+    std::size_t blockLimit;  // lowered to what the lane has when the memory for another fails
     std::deque<Item> items;
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
     std::vector<std::size_t> freeBlocks;
@@ -122,18 +123,27 @@ class FolderPipeline::Shared::LaneOutput : public FolderOutput {
             return scratch_;
         }
         std::unique_lock lock(shared_.mutex);
-        shared_.workerWake.wait(lock, [&] {
-            return shared_.stop || !lane_.freeBlocks.empty() ||
-                   lane_.blocks.size() < lane_.blockLimit;
-        });
-        if (shared_.stop) throw Stopped{};
-        if (lane_.freeBlocks.empty()) {
+        for (;;) {
+            shared_.workerWake.wait(lock, [&] {
+                return shared_.stop || !lane_.freeBlocks.empty() ||
+                       lane_.blocks.size() < lane_.blockLimit;
+            });
+            if (shared_.stop) throw Stopped{};
+            if (!lane_.freeBlocks.empty()) {
+                block_ = lane_.freeBlocks.back();
+                lane_.freeBlocks.pop_back();
+                break;
+            }
             // Not zero-filled: every byte handed on is decoded into it first.
-            lane_.blocks.emplace_back(new std::uint8_t[kBlockSize]);
-            block_ = lane_.blocks.size() - 1;
-        } else {
-            block_ = lane_.freeBlocks.back();
-            lane_.freeBlocks.pop_back();
+            std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[kBlockSize]);
+            if (block) {
+                lane_.blocks.push_back(std::move(block));
+                block_ = lane_.blocks.size() - 1;
+                break;
+            }
+            // Out of memory: decode ahead with the blocks the lane has, once one is free again.
+            if (lane_.blocks.empty()) throw std::bad_alloc();
+            lane_.blockLimit = lane_.blocks.size();
         }
         bytes_ = lane_.blocks[block_].get();
         return std::span<std::uint8_t>(bytes_, kBlockSize);
@@ -236,6 +246,9 @@ void FolderPipeline::Shared::OpenLanes() {
                 memoryWait = inFlight;
                 return;
             }
+            failure = std::current_exception();
+        } catch (...) {
+            // Raised at the folder's turn, after the folders before it were handed on.
             failure = std::current_exception();
         }
         memoryWait.reset();

@@ -58,16 +58,15 @@ std::u16string AnsiPassword(std::string_view password) {
     return std::u16string(wide.begin(), wide.end());
 }
 
-// One decoding thread per processor the process may run on, and none when that is one only
-// (the engine restricts itself to its first processor): a thread beside the calling one would
-// then only take turns with it.
+// The decoding threads for the processors of the process's affinity: none inside the engine,
+// which restricts itself to its first processor.
 std::uint32_t ProcessDecodeThreads() {
     DWORD_PTR processMask = 0;
     DWORD_PTR systemMask = 0;
     if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
         return DefaultDecodeThreads();
-    const int processors = std::popcount(static_cast<std::uintptr_t>(processMask));
-    return processors <= 1 ? 0 : static_cast<std::uint32_t>(processors);
+    return DecodeThreadsFor(
+        static_cast<unsigned>(std::popcount(static_cast<std::uintptr_t>(processMask))));
 }
 
 // `passwords` must outlive the context.

@@ -16,7 +16,7 @@ namespace kel::archive {
 namespace {
 
 constexpr std::uint32_t kFolderAttribute = 0x10;
-constexpr std::size_t kBlockSize = 1 << 18;
+constexpr std::size_t kBlockSize = FolderPipeline::kBlockSize;
 
 ArchiveDatabase ReadDatabaseForListing(ByteSource& source, DecodeContext& context) {
     try {
@@ -249,11 +249,7 @@ void SevenZipArchive::DecodeStreams(const FolderTask& task, InStream& stream,
 }
 
 std::unique_ptr<InStream> SevenZipArchive::OpenStream(std::size_t folderIndex) {
-    try {
-        return OpenFolderStream(database_.streams, folderIndex, source_, context_);
-    } catch (const std::bad_alloc&) {
-        throw ArchiveError(KEL_ERROR_OUT_OF_MEMORY, "no memory for a decoder");
-    }
+    return OpenStream(folderIndex, context_.memoryLimit).stream;
 }
 
 OpenedFolder SevenZipArchive::OpenStream(std::size_t folderIndex, std::uint64_t memory) {

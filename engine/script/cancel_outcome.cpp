@@ -8,7 +8,8 @@ namespace kel {
 
 bool ApplyCancelOutcome(const CommandContext& context, std::string_view reason) {
     RunState& run = context.Run();
-    if (!IsTrueText(GetVariable(kAbortedOnErrorVariable))) {
+    // A silent run shows no error box; the outcome is the same.
+    if (!run.globals.silentMode && !IsTrueText(GetVariable(kAbortedOnErrorVariable))) {
         DialogSeam& dialogs = run.seams.dialogs;
         dialogs.SetTaskbarAttention(true);
         run.ports.boxes.Show(kSetupCancelledText,

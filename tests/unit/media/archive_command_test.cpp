@@ -297,5 +297,17 @@ TEST_F(ExtractCommand, CancelStopsTheWorkerAndTakesTheCancelOutcome) {
     }
 }
 
+// A silent run shows no box. A cancel that stands before the statement (a script that set ABORT)
+// reaches no worker there, since no dialog polls it: the extraction completes, and then the
+// cancel outcome applies without a box.
+TEST_F(ExtractCommand, SilentCancelShowsNoBox) {
+    globals.silentMode = true;
+    gSlow.steps = {{"C:\\x\\a.txt", 50, 100}};
+    RunExtract({Assign(std::string(progress_var::kIsCancelled), "TRUE"), Extract(),
+                Write("after $ABORTEDONERROR$ [$RESULT$]")});
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Output(), std::vector<std::string>{"after TRUE [SUCCESS]"});
+}
+
 }  // namespace
 }  // namespace kel::testing

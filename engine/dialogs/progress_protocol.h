@@ -12,6 +12,7 @@
 
 #include "engine/platform/clock.h"
 #include "engine/platform/message_pump.h"
+#include "engine/vars/predefined_variables.h"
 
 namespace kel {
 
@@ -24,7 +25,7 @@ inline constexpr std::string_view kMin = "QORV_thMin";
 inline constexpr std::string_view kProgressText = "QORV_thProgressText";
 inline constexpr std::string_view kFinished = "QORV_thFinished";
 inline constexpr std::string_view kCancelled = "QORV_thCancelled";
-inline constexpr std::string_view kIsCancelled = "QORV_IsCancelled";
+using predefined::kIsCancelled;
 inline constexpr std::string_view kLastDelegateTick = "QORV_LastDelegateTick";
 inline constexpr std::string_view kLastActiveTick = "QORV_LastActiveTick";
 }  // namespace progress_var

@@ -3,13 +3,12 @@
 
 #include "engine/base/text_rules.h"
 #include "engine/dialogs/progress_protocol.h"
+#include "engine/vars/predefined_variables.h"
 #include "engine/vars/variables.h"
 
 namespace kel {
 namespace {
 
-constexpr std::string_view kScriptProgressText = "PROGRESSTEXT";
-constexpr std::string_view kScriptProgress = "PROGRESS";
 constexpr std::int64_t kScriptProgressMaximum = 100;
 
 // Clears WorkerActive on every way out of the wait.
@@ -22,8 +21,9 @@ class ActiveWorker {
 };
 
 void PublishScriptProgress(Clock& clock) {
-    const std::int64_t position = ParseInt64(GetVariable(kScriptProgress)).value_or(0);
-    PublishProgress(clock, GetVariable(kScriptProgressText), 0, kScriptProgressMaximum, position);
+    const std::int64_t position = ParseInt64(GetVariable(predefined::kProgress)).value_or(0);
+    PublishProgress(clock, GetVariable(predefined::kProgressText), 0, kScriptProgressMaximum,
+                    position);
 }
 
 }  // namespace
@@ -46,13 +46,15 @@ bool RunAndWait(WorkerThread& worker, WorkerKind kind, WorkerThread::Body body,
         if (settings.publishScriptProgress) PublishScriptProgress(settings.clock);
         WaitStep(settings.pump, settings.silent, &worker);
         if (CancelRequested()) {
-            cancelled = true;
+            // The heartbeat is acknowledged on every turn while the cancel stands; the watchdog
+            // is switched on once, so that its period runs from the cancel.
             if (IsHeartbeatKind(kind)) {
                 SetVariable(progress_var::kLastActiveTick,
                             GetVariable(progress_var::kLastDelegateTick), kPublishProgressReason);
             }
             worker.RequestTerminate();
-            settings.watchdogs.Start(kind);
+            if (!cancelled) settings.watchdogs.Start(kind);
+            cancelled = true;
         }
     }
     settings.watchdogs.Stop(kind);

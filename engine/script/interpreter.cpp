@@ -10,6 +10,7 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/text_rules.h"
+#include "engine/dialogs/progress_protocol.h"
 #include "engine/script/conditions.h"
 #include "engine/script/engine_messages.h"
 #include "engine/script/flow_control.h"
@@ -35,11 +36,16 @@ struct ExchangeVariable {
     std::string_view value;
 };
 constexpr ExchangeVariable kExchangeVariables[] = {
-    {"QORV_thProgress", "0"},      {"QORV_thMax", "100"},        {"QORV_thMin", "0"},
-    {"QORV_thProgressText", ""},   {"QORV_thFinished", "FALSE"}, {"QORV_thCancelled", "FALSE"},
-    {"QORV_IsCancelled", "FALSE"},
+    {progress_var::kProgress, "0"},
+    {progress_var::kMax, "100"},
+    {progress_var::kMin, "0"},
+    {progress_var::kProgressText, ""},
+    {progress_var::kFinished, "FALSE"},
+    {progress_var::kCancelled, "FALSE"},
+    {progress_var::kIsCancelled, "FALSE"},
 };
-constexpr std::string_view kTickVariables[] = {"QORV_LastDelegateTick", "QORV_LastActiveTick"};
+constexpr std::string_view kTickVariables[] = {progress_var::kLastDelegateTick,
+                                               progress_var::kLastActiveTick};
 
 std::string WithExtension(const std::string& path, std::string_view extension) {
     const std::size_t dot = path.rfind('.');

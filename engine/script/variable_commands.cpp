@@ -5,18 +5,15 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/progress_protocol.h"
 #include "engine/script/command_table.h"
 #include "engine/script/validation.h"
 #include "engine/vars/expression_evaluator.h"
+#include "engine/vars/predefined_variables.h"
 #include "engine/vars/variables.h"
 
 namespace kel {
 namespace {
 
-constexpr std::string_view kAbort = "ABORT";
-constexpr std::string_view kProgress = "PROGRESS";
-constexpr std::string_view kProgressText = "PROGRESSTEXT";
 constexpr int kProgressMinimum = 0;
 constexpr int kProgressMaximum = 100;
 constexpr std::string_view kRememberTrue = "TRUE";
@@ -44,13 +41,14 @@ void SetVariableCommand(CommandContext& context) {
 
     context.SetResult(name, value);
     if (remember && !name.empty()) RememberVariable(name);
-    if (EqualsIgnoreCase(name, kAbort))
-        SetVariable(progress_var::kIsCancelled, value, kSetVariableTrickleReason);
-    if (EqualsIgnoreCase(name, kProgress) || EqualsIgnoreCase(name, kProgressText)) {
+    if (EqualsIgnoreCase(name, predefined::kAbort))
+        SetVariable(predefined::kIsCancelled, value, kSetVariableTrickleReason);
+    if (EqualsIgnoreCase(name, predefined::kProgress) ||
+        EqualsIgnoreCase(name, predefined::kProgressText)) {
         // The position is read even when no dialog shows it: a PROGRESS that is no integer is
         // the script's error either way.
-        const int position = IntegerOrError(GetVariable(kProgress));
-        context.Run().seams.dialogs.RefreshProgress(GetVariable(kProgressText),
+        const int position = IntegerOrError(GetVariable(predefined::kProgress));
+        context.Run().seams.dialogs.RefreshProgress(GetVariable(predefined::kProgressText),
                                                     /*reportCancel=*/false, kProgressMinimum,
                                                     kProgressMaximum, position);
     }

@@ -185,7 +185,8 @@ TEST_F(WorkerProtocol, WaitRunsTheWorkerWithWorkerActiveAndEndsWhenItFinishes) {
 }
 
 // A cancel at a turn of the wait: the heartbeat is taken over, the worker is asked to stop, the
-// watchdog armed; the wait still ends only when the worker has ended.
+// watchdog armed once, however many turns the worker takes to stop; the wait still ends only
+// when the worker has ended.
 TEST_F(WorkerProtocol, CancelAsksTheWorkerToStopAndArmsTheWatchdog) {
     SetVariable(kLastDelegateTick, "1234", "test");
     SetVariable(kLastActiveTick, "0", "test");
@@ -200,6 +201,9 @@ TEST_F(WorkerProtocol, CancelAsksTheWorkerToStopAndArmsTheWatchdog) {
                        while (!self.TerminateRequested())
                            std::this_thread::sleep_for(std::chrono::microseconds(200));
                        sawStop = true;
+                       // A slow stop: a few more turns of the wait pass.
+                       for (int i = 0; i < 5000 && pump.steps < 8; ++i)
+                           std::this_thread::sleep_for(std::chrono::microseconds(200));
                    },
                    {pump, clock, watchdogs});
     EXPECT_TRUE(cancelled);
@@ -209,6 +213,7 @@ TEST_F(WorkerProtocol, CancelAsksTheWorkerToStopAndArmsTheWatchdog) {
     ASSERT_GE(watchdogs.calls.size(), 2u);
     EXPECT_EQ(watchdogs.calls.front(), "start");
     EXPECT_EQ(watchdogs.calls.back(), "stop");
+    EXPECT_EQ(watchdogs.calls, (std::vector<std::string>{"start", "stop"}));
     EXPECT_FALSE(WorkerActive());
 }
 

@@ -35,7 +35,7 @@ void TExtractMedia::Execute(WorkerThread& thread) {
     const std::string blockStaging = staging + BlockName() + "\\";
     const std::string cacheFolder = WithTrailingBackslash(inputs_.cacheFolder);
     files.ForceFolders(cacheFolder);
-    RemoveTree(blockStaging);
+    RemoveFolderTree(ports_.files, blockStaging);
 
     ArchiveExtractCallbacks callbacks;
     callbacks.progress = WorkerProgress(thread, ports_.clock, inputs_.progressTitle + "\r");
@@ -49,7 +49,7 @@ void TExtractMedia::Execute(WorkerThread& thread) {
         succeeded_ =
             Relocate() && MoveRemainingFiles(blockStaging, cacheFolder + BlockName() + "\\");
     }
-    RemoveTree(blockStaging);
+    RemoveFolderTree(ports_.files, blockStaging);
     files.RemoveFolder(staging);  // only when nothing else is in it
 }
 
@@ -125,20 +125,6 @@ bool TExtractMedia::MoveRemainingFiles(const std::string& from, const std::strin
         }
     }
     return true;
-}
-
-void TExtractMedia::RemoveTree(const std::string& folder) {
-    FileSystem& files = ports_.files;
-    for (const DirectoryEntry& entry : files.ListFolder(folder)) {
-        const std::string path = folder + entry.name;
-        if (entry.isDirectory) {
-            RemoveTree(path + "\\");
-        } else {
-            files.SetNormalAttributes(path);
-            files.RemoveFile(path);
-        }
-    }
-    files.RemoveFolder(folder);
 }
 
 }  // namespace kel

@@ -68,7 +68,6 @@ class TExtractMedia {
     bool KeepCopyOfArchive();
     bool Relocate();
     bool MoveRemainingFiles(const std::string& from, const std::string& to);
-    void RemoveTree(const std::string& folder);
 
     MediaWorkerPorts ports_;
     ExtractMediaSettings settings_;

@@ -65,4 +65,10 @@ public:
     virtual std::optional<std::string> ReportedName(const std::string& path) = 0;
 };
 
+// Empties a folder through the port, depth first: files (made normal first, so that read-only
+// ones go too) and subfolders. What cannot be removed stays.
+void DeleteFolderContents(FileSystem& files, const std::string& folder);
+// The folder's contents, then the folder itself.
+void RemoveFolderTree(FileSystem& files, const std::string& folder);
+
 }  // namespace kel

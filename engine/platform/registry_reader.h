@@ -24,6 +24,10 @@ struct RegistryText {
     bool KeyFound() const { return lookup != RegistryLookup::kNoKey; }
 };
 
+// The key that holds the system's folders and its uninstall entries.
+inline constexpr const char* kWindowsCurrentVersionKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
 class RegistryReader {
   public:
     virtual ~RegistryReader() = default;

@@ -9,14 +9,19 @@
 
 namespace kel {
 
+// Asked once: the answer cannot change while the process runs, and the cache refresh before
+// every statement asks for the system family.
 OSVERSIONINFOA SystemVersion() {
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof info;
+    static const OSVERSIONINFOA version = [] {
+        OSVERSIONINFOA info{};
+        info.dwOSVersionInfoSize = sizeof info;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExA(&info);
+        GetVersionExA(&info);
 #pragma GCC diagnostic pop
-    return info;
+        return info;
+    }();
+    return version;
 }
 
 namespace {

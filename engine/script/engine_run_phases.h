@@ -46,7 +46,7 @@ struct RunPhasePorts {
 };
 
 class EngineRunPhases : public RunPhases {
-public:
+  public:
     // `restore` restores the saved selections of the setup cache; none: nothing is restored.
     EngineRunPhases(RunPhasePorts ports, TraceLog& trace, EngineGlobals& globals,
                     SelectionRestore* restore = nullptr);
@@ -69,12 +69,11 @@ public:
 
     // One entry per statement after the check ("SKIP", "FALSE", ...).
     const std::vector<std::string>& ExecutedStatements() const { return executedStatements_; }
-    SetupBootstrap& Setup() { return bootstrap_; }
 
     // The lock file of this setup: by the revision code of the bootstrap once it ran.
     std::string LockFilePath(const ScriptModel& script) const;
 
-private:
+  private:
     bool SingleInstanceSwitchOn(const ScriptModel& script);
     ScriptModel::IntermediateSink IntermediateBox();
 
@@ -93,7 +92,7 @@ private:
 
 // The interpreter's file-system redirection around a command, by the 64-bit view rules.
 class EnginePlatformViews : public PlatformViews {
-public:
+  public:
     explicit EnginePlatformViews(Wow64Views& views) : views_(views) {}
 
     void DisableRedirection(const std::string& platformMode, bool force) override {
@@ -103,7 +102,7 @@ public:
         views_.RevertRedirection(platformMode, force);
     }
 
-private:
+  private:
     Wow64Views& views_;
 };
 

@@ -22,7 +22,6 @@ namespace kel {
 namespace {
 
 constexpr std::string_view kCancelStateReason = "Cancel State";
-constexpr std::string_view kPatchExtension = ".msp";
 constexpr int kProgressMinimum = 0;
 constexpr int kProgressMaximum = 100;
 constexpr int kMillisecondsPerSecond = 1000;

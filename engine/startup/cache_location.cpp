@@ -6,7 +6,6 @@
 namespace kel {
 namespace {
 
-constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr const char* kCommonFilesValue = "CommonFilesDir";
 
 }  // namespace
@@ -34,8 +33,8 @@ std::optional<std::string> CacheLocation::ShellFolder(int csidl) {
 
 std::string CacheLocation::ShellFolderBase(bool allUsers) {
     if (!system_.IsNtFamily()) {
-        const RegistryText common = registry_.ReadText(RegistryRoot::kLocalMachine,
-                                                       kCurrentVersionKey, kCommonFilesValue, 0);
+        const RegistryText common = registry_.ReadText(
+            RegistryRoot::kLocalMachine, kWindowsCurrentVersionKey, kCommonFilesValue, 0);
         return WithTrailingBackslash(common.text);
     }
     std::optional<std::string> folder;

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kel {
+
+// The patch package that may lie beside the installer database: the engine's base name + this.
+inline constexpr std::string_view kPatchExtension = ".msp";
 
 struct EngineGlobals {
     std::string exePath;      // full path of the engine executable

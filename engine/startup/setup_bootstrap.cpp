@@ -13,7 +13,6 @@
 namespace kel {
 namespace {
 
-constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr const char* kProgramFilesValue = "ProgramFilesDir";
 constexpr std::int32_t kBuildLayoutCacheData = 2;
 constexpr std::int32_t kBuildLayoutInstalledCache = 3;
@@ -101,19 +100,15 @@ std::string SetupBootstrap::OverrideFolder() const {
     return folder;
 }
 
-std::string SetupBootstrap::CacheBase(bool allUsers) {
-    return location_.CacheBase(allUsers, identity_, OverrideFolder());
-}
-
 std::string SetupBootstrap::CacheDir(bool allUsers) {
     return location_.CacheDir(allUsers, identity_, OverrideFolder());
 }
 
-void SetupBootstrap::ComputeDefaultTargetDir() {
+void SetupBootstrap::ComputeDefaultTargetDir(bool administrator) {
     std::string programs;
-    if (AllUsersByRights(ports_.system) || !ports_.system.IsNtFamily()) {
+    if (administrator || !ports_.system.IsNtFamily()) {
         programs = ports_.registry
-                       .ReadText(RegistryRoot::kLocalMachine, kCurrentVersionKey,
+                       .ReadText(RegistryRoot::kLocalMachine, kWindowsCurrentVersionKey,
                                  kProgramFilesValue, ports_.views.RegistryViewFlag())
                        .text;
     } else {
@@ -142,9 +137,9 @@ void SetupBootstrap::Run(const ScriptModel& script,
     SetVariable(predefined::kProductCode, identity_.productCode, reason);
     SetVariable(predefined::kRevisionCode, identity_.revisionCode, reason);
     // 3.
-    ComputeDefaultTargetDir();
-    // 4.
     const bool administrator = AllUsersByRights(ports_.system);
+    ComputeDefaultTargetDir(administrator);
+    // 4.
     const std::string engineCache = CacheDir(administrator);
     SetVariable(predefined::kEngineCache, engineCache, reason);
     SetVariable(predefined::kUninstallLink, engineCache + EngineFileName(), reason);

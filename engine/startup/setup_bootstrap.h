@@ -57,7 +57,6 @@ inline constexpr std::string_view kLoadOldDataSwitch = "#LOADOLDDATA#";
 // The folder beside the engine that holds the setup's data.
 inline constexpr std::string_view kDataFolderName = "data\\";
 inline constexpr std::string_view kSelectionFileExtension = ".dat";
-inline constexpr std::string_view kPatchExtension = ".msp";
 inline constexpr std::string_view kPinListExtension = ".lnk";
 
 // What an older build left in its cache folder for a later one (step 10 of the bootstrap).
@@ -117,12 +116,11 @@ class SetupBootstrap {
     const std::optional<std::string>& OriginalDataDir() const { return originalDataDir_; }
     const std::string& InstalledRevisionFolder() const { return installedRevisionFolder_; }
 
-    std::string CacheBase(bool allUsers);
     std::string CacheDir(bool allUsers);
 
   private:
     bool InstanceFileBeside() const;
-    void ComputeDefaultTargetDir();
+    void ComputeDefaultTargetDir(bool administrator);
     std::string OverrideFolder() const;
     std::string EngineFileName() const;
 

@@ -13,7 +13,6 @@ constexpr const char* kFalse = "FALSE";
 constexpr const char* kLineBreak = "\r\n";
 // Where the system keeps its registered owner and organisation.
 constexpr const char* kCurrentVersionKeyNt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-constexpr const char* kCurrentVersionKey9x = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr const char* kRegisteredOwner = "RegisteredOwner";
 constexpr const char* kRegisteredOrganization = "RegisteredOrganization";
 
@@ -34,7 +33,7 @@ std::vector<PredefinedVariable> PredefinedVariables::PreInitialization(
 }
 
 std::string PredefinedVariables::RegisteredValue(const char* valueName) {
-    const char* key = system_.IsNtFamily() ? kCurrentVersionKeyNt : kCurrentVersionKey9x;
+    const char* key = system_.IsNtFamily() ? kCurrentVersionKeyNt : kWindowsCurrentVersionKey;
     return registry_.ReadText(RegistryRoot::kLocalMachine, key, valueName, 0).text;
 }
 

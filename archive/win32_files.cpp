@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,18 +59,21 @@ class Win32FileSource : public ByteSource {
         if (offset > size_ || buffer.size() > size_ - offset) {
             ThrowCorruptData("the archive ends before its packed data");
         }
-        // The file position is shared: one read at a time.
-        std::lock_guard lock(readLock_);
-        LARGE_INTEGER position;
-        position.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) ThrowReadFailed();
+        // Each read names its offset, so that threads reading at once share no file position.
         std::size_t done = 0;
         while (done < buffer.size()) {
             const DWORD wanted =
                 static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 24));
+            const std::uint64_t at = offset + done;
+            OVERLAPPED position{};
+            position.Offset = static_cast<DWORD>(at);
+            position.OffsetHigh = static_cast<DWORD>(at >> 32);
             DWORD got = 0;
-            if (!ReadFile(file_.Get(), buffer.data() + done, wanted, &got, nullptr))
+            // With an offset, a read at the end fails with ERROR_HANDLE_EOF instead of reading 0.
+            if (!ReadFile(file_.Get(), buffer.data() + done, wanted, &got, &position) &&
+                GetLastError() != ERROR_HANDLE_EOF) {
                 ThrowReadFailed();
+            }
             if (got == 0) ThrowCorruptData("the archive file is shorter than it was");
             done += got;
         }
@@ -85,7 +87,6 @@ class Win32FileSource : public ByteSource {
 
     UniqueFile file_;
     std::uint64_t size_;
-    std::mutex readLock_;
 };
 
 // Written under a temporary name in the target's folder (the same volume, so the final move is

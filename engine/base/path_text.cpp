@@ -45,4 +45,13 @@ std::string LastFolderName(std::string_view folder) {
     return FileNameOf(WithoutTrailingBackslash(folder));
 }
 
+std::string_view DrivePart(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+    if (path.substr(0, 2) != "\\\\") return {};
+    const std::size_t serverEnd = path.find('\\', 2);
+    if (serverEnd == std::string_view::npos) return path;
+    const std::size_t shareEnd = path.find('\\', serverEnd + 1);
+    return path.substr(0, shareEnd);
+}
+
 }  // namespace kel

@@ -1,6 +1,7 @@
 // The engine's rules for Windows paths held as text: the folder part and the name part of a path
-// (split after its last "\", "/" or ":"), the name without its extension, and the trailing backslash that every folder the engine keeps
-// ends with. Pure text rules: nothing here touches the file system. Portable core.
+// (split after its last "\", "/" or ":"), the name without its extension, and the trailing
+// backslash that every folder the engine keeps ends with. Pure text rules: nothing here touches the
+// file system. Portable core.
 #pragma once
 
 #include <string>
@@ -23,5 +24,8 @@ std::string WithoutTrailingBackslash(std::string_view folder);
 std::string ParentFolder(std::string_view folder);
 // The last folder name of a folder path, a trailing backslash ignored ("C:\a\b\" gives "b").
 std::string LastFolderName(std::string_view folder);
+// The drive of a path: "C:", or "\\server\share" of a network path (all of it when the share
+// is missing); empty for a path without either.
+std::string_view DrivePart(std::string_view path);
 
 }  // namespace kel

@@ -12,7 +12,6 @@
 namespace kel {
 namespace {
 
-constexpr std::string_view kBackslashPair = "\\\\";
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -79,16 +78,6 @@ std::size_t NameStart(std::string_view path) {
 std::size_t ExtensionDot(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     return (dot == std::string_view::npos || dot < NameStart(path)) ? std::string_view::npos : dot;
-}
-
-// "C:" or "\\server\share"; empty for a path without either.
-std::string_view DrivePart(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-    if (path.substr(0, 2) != kBackslashPair) return {};
-    const std::size_t serverEnd = path.find('\\', 2);
-    if (serverEnd == std::string_view::npos) return path;
-    const std::size_t shareEnd = path.find('\\', serverEnd + 1);
-    return path.substr(0, shareEnd);
 }
 
 std::string FolderBeforeName(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }

@@ -19,12 +19,8 @@ constexpr std::int32_t kBuildLayoutInstalledCache = 3;
 
 // Length of the part of a path that is never created: "C:\", "\\server\share\" or nothing.
 std::size_t RootLength(const std::string& path) {
-    if (path.size() >= 2 && path[1] == ':') return path.size() > 2 && path[2] == '\\' ? 3 : 2;
-    if (path.rfind("\\\\", 0) != 0) return 0;
-    const std::size_t serverEnd = path.find('\\', 2);
-    if (serverEnd == std::string::npos) return path.size();
-    const std::size_t shareEnd = path.find('\\', serverEnd + 1);
-    return shareEnd == std::string::npos ? path.size() : shareEnd + 1;
+    const std::size_t drive = DrivePart(path).size();
+    return drive != 0 && drive < path.size() && path[drive] == '\\' ? drive + 1 : drive;
 }
 
 void RemoveFolders(FileSystem& files, const std::vector<std::string>& created) {

@@ -10,6 +10,7 @@
 set -euo pipefail
 KEL_ROOT=${KEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 source "$KEL_ROOT/bench/lib/extract_data.sh"
+source "$KEL_ROOT/bench/lib/bench_common.sh"
 bench_exe="$KEL_ROOT/out/win32/bench_extract.exe"
 library="$KEL_ROOT/out/win32/kel.lib"
 [ -f "$bench_exe" ] && [ -f "$library" ] || { echo "extract bench: build win32 first" >&2; exit 1; }
@@ -22,24 +23,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 extract_data_make
 
-winpath() { echo "Z:${1//\//\\}"; }
-declare -A best
-keep_best() {  # variant, milliseconds
-    if [ -z "${best[$1]:-}" ] || [ "$2" -lt "${best[$1]}" ]; then best[$1]=$2; fi
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 run_kel() {  # archive, password...
-    local start inner
-    rm -rf "$extract_work/out_kel"
-    start=$(now_ms)
-    inner=$(wine "$bench_exe" "$(winpath "$1")" "$(winpath "$extract_work/out_kel")" ${2:+"$2"} |
-        tr -d '\r')
-    case $inner in
-        '' | *[!0-9]*) echo "extract bench: kel.lib failed on $1: $inner" >&2; exit 1 ;;
-    esac
-    keep_best kel $(($(now_ms) - start))
-    keep_best kel.inner "$inner"
+    run_extract_exe kel "$bench_exe" "$1" "$extract_work/out_kel" "${2:-}"
 }
 run_7zz() {  # variant, archive, switches...
     local variant=$1 archive=$2 start
@@ -49,8 +34,6 @@ run_7zz() {  # variant, archive, switches...
     7zz x -y -bso0 -bsp0 "$@" -o"$extract_work/out_7zz" "$archive" >/dev/null
     keep_best "$variant" $(($(now_ms) - start))
 }
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 printf 'extract bench: %-17s %8s %8s %8s %8s %7s %7s\n' archive "kel.lib" "inside" "7zz ms" \
     "7zz-mt1" "/7zz" "/mt1"

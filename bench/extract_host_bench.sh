@@ -11,6 +11,7 @@
 set -euo pipefail
 KEL_ROOT=${KEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 source "$KEL_ROOT/bench/lib/extract_data.sh"
+source "$KEL_ROOT/bench/lib/bench_common.sh"
 extractor="$KEL_ROOT/out/host/host_extract"
 [ -x "$extractor" ] || { echo "extract host bench: build host first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "extract host bench: needs GNU time (package time)" >&2; exit 1; }
@@ -50,7 +51,6 @@ same_output() {  # archive, password switch...
     rm -rf "$out" "$out.7zz"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 
 printf 'extract host bench: %-17s %8s %8s %8s %8s %7s %7s %9s %9s\n' archive "kel ms" "kel-t0" \

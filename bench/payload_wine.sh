@@ -12,6 +12,7 @@
 set -euo pipefail
 KEL_ROOT=${KEL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 source "$KEL_ROOT/bench/lib/extract_data.sh"
+source "$KEL_ROOT/bench/lib/bench_common.sh"
 kelpack="$KEL_ROOT/out/host/kelpack"
 launcher="$KEL_ROOT/out/win32/kel_launch.exe"
 extractor="$KEL_ROOT/out/win32/bench_extract.exe"
@@ -61,13 +62,6 @@ pack "$work/tiny" "$work/small"
 pack "$work/tiny" "$work/big"
 cp "$work/payload.res" "$work/big/setup.res"
 
-winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
-declare -A best
-keep_best() {  # variant, milliseconds
-    if [ -z "${best[$1]:-}" ] || [ "$2" -lt "${best[$1]}" ]; then best[$1]=$2; fi
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 run_setup() {  # variant, setup folder
     local marker="$work/started.txt" start first status=0
     rm -f "$marker" "$work/trace.log"
@@ -99,13 +93,7 @@ run_7zz() {  # variant, 7zz switches...
 }
 
 run_library() {
-    local start inner
-    rm -rf "$work/out_kel"
-    start=$(now_ms)
-    inner=$(wine "$extractor" "$(winpath "$work/payload.res")" "$(winpath "$work/out_kel")" |
-        tr -d '\r')
-    keep_best library $(($(now_ms) - start))
-    keep_best library.inner "$inner"
+    run_extract_exe library "$extractor" "$work/payload.res" "$work/out_kel"
 }
 
 for _ in $(seq 1 "$runs"); do
@@ -121,7 +109,6 @@ if ! diff -rq "$work/out_kel" "$work/out_7zz" >/dev/null; then
 fi
 rm -rf "$work/out_kel" "$work/out_7zz" "$work/temp"/*
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 unpack=$((best[big.first] - best[small.first]))
 echo "payload bench: payload $(du -sm "$extract_work/src" | cut -f1) MiB unpacked," \
      "$(($(stat -c %s "$work/payload.res") / 1048576)) MiB packed"

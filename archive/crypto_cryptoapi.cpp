@@ -11,7 +11,7 @@
 
 #include "archive/archive_error.h"
 #include "archive/crypto_primitives.h"
-#include "engine/platform/unique_handle.h"
+#include "winsupport/unique_handle.h"
 
 namespace kel::archive {
 namespace {

@@ -12,6 +12,7 @@
 #include "archive/archive_library.h"
 #include "archive/kel_archive.h"
 #include "archive/win32_files.h"
+#include "winsupport/text_conversion.h"
 
 // What a listing handle owns: the records and their names. The archive file is closed as soon
 // as the listing is made.
@@ -50,11 +51,8 @@ bool Guarded(Body&& body) {
 // The 8-bit password is ANSI text, as every text of the interface.
 std::u16string AnsiPassword(std::string_view password) {
     if (password.empty()) return std::u16string();
-    const int size = static_cast<int>(password.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, password.data(), size, nullptr, 0);
-    if (length <= 0) throw ArchiveError(KEL_ERROR_INVALID_ARGUMENT, "unreadable password");
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, password.data(), size, wide.data(), length);
+    const std::wstring wide = AnsiToWide(password);
+    if (wide.empty()) throw ArchiveError(KEL_ERROR_INVALID_ARGUMENT, "unreadable password");
     return std::u16string(wide.begin(), wide.end());
 }
 

@@ -9,28 +9,16 @@
 #include <vector>
 
 #include "archive/archive_error.h"
-#include "archive/win32_handle.h"
+#include "winsupport/text_conversion.h"
+#include "winsupport/unique_handle.h"
 
 namespace kel::archive {
 namespace {
 
-std::wstring Wide(const char* text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
-}
+std::wstring Wide(const char* text) { return AnsiToWide(text); }
 
 std::string Narrow(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
-                                           static_cast<int>(text.size()), nullptr, 0, "?", nullptr);
-    std::string narrow(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                        narrow.data(), length, "?", nullptr);
-    return narrow;
+    return FromUtf16(text, CP_ACP, Unmappable::QuestionMark);
 }
 
 std::wstring FromStored(const std::u16string& name) {

@@ -107,7 +107,7 @@ inline std::size_t RunWorkload(const ScriptModel& script, Clock& clock,
     EngineGlobals globals;
     globals.silentMode = true;
     globals.commandLineAssignments = assignments;
-    TraceLog trace(files, WidenLatin1);
+    TraceLog trace(files, Latin1Utf16());
     RunEnvironment environment{globals, trace, {files, clock, messages, boxes}};
     environment.commands = &commands;
     environment.phases = phases;

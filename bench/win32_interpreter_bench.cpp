@@ -7,14 +7,7 @@
 
 #include <cstdio>
 
-#include "engine/platform/win32_clock.h"
-#include "engine/platform/win32_drive_types.h"
-#include "engine/platform/win32_installer_query.h"
-#include "engine/platform/win32_registry_reader.h"
-#include "engine/platform/win32_shell_folders.h"
-#include "engine/platform/win32_system_facts.h"
-#include "engine/platform/win32_wow64.h"
-#include "engine/script/engine_run_phases.h"
+#include "engine/startup/win32_engine_ports.h"
 #include "interpreter_workloads.h"
 
 namespace {
@@ -52,26 +45,20 @@ void Measure(const char* label, kel::Clock& clock, const char* limit, kel::RunPh
 }  // namespace
 
 int main() {
-    kel::Win32Clock clock;
-    Measure("GoTo loop", clock, "2500000", nullptr);
+    kel::Win32EnginePorts ports;
+    Measure("GoTo loop", ports.clock, "2500000", nullptr);
 
     // The engine's phases: real registry, shell folders, system facts and installer; the files of
-    // the run stay in memory.
+    // the run stay in memory and no box is shown.
     kel::testing::MemoryFileSystem files;
-    kel::Win32RegistryReader registry;
-    kel::Win32ShellFolders shellFolders;
-    kel::Win32SystemFacts system;
-    kel::Win32InstallerQuery installer;
-    kel::Win32Wow64 wow64;
-    kel::Wow64Views views(wow64);
-    kel::Win32DriveTypes drives;
     kel::bench::NoBoxes boxes;
     kel::EngineGlobals globals;
     globals.silentMode = true;  // as the workload's run
-    kel::TraceLog trace(files, kel::WidenLatin1);
-    kel::EngineRunPhases phases(
-        {{files, registry, shellFolders, system, installer, views}, boxes, drives, clock}, trace,
-        globals);
-    Measure("GoTo loop with the setup cache refresh", clock, "25000", &phases);
+    kel::TraceLog trace(files, kel::Latin1Utf16());
+    kel::EngineRunPhases phases({{files, ports.registry, ports.shellFolders, ports.system,
+                                  ports.installer, ports.wow64Views},
+                                 boxes, ports.drives, ports.clock},
+                                trace, globals);
+    Measure("GoTo loop with the setup cache refresh", ports.clock, "25000", &phases);
     return 0;
 }

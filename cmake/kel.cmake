@@ -8,6 +8,17 @@ function(kel_core_library name)
   if(KEL_HOST)
     target_compile_options(${name} PRIVATE -Werror)
   endif()
+  kel_mark_engine_library(${name})
+endfunction()
+
+# Records the engine folder a library belongs to, for kel_check_layering.
+function(kel_mark_engine_library name)
+  file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}/engine" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(relative MATCHES "^\\.\\.")
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES KEL_FOLDER "${relative}")
+  set_property(GLOBAL APPEND PROPERTY KEL_ENGINE_LIBRARIES ${name})
 endfunction()
 
 # GoogleTest: Debian's packaged libraries on the host, its sources built with mingw for Windows.
@@ -26,4 +37,51 @@ function(kel_require_gtest)
       add_library(GTest::gtest_main ALIAS gtest_main)
     endif()
   endif()
+endfunction()
+
+# The engine's layers, bottom first; folders in one layer (joined by commas) are siblings. A
+# folder may include and link only folders of lower layers; archive and devtool nothing of the
+# engine. Every build checks the includes (cmake/check_layering.cmake); configuring checks the
+# links of the libraries that kel_core_library made.
+set(KEL_ENGINE_LAYERS "base;platform;vars;run;dialogs;script;media,installer,iis;startup")
+
+function(kel_check_layering)
+  set(rank 0)
+  foreach(layer IN LISTS KEL_ENGINE_LAYERS)
+    string(REPLACE "," ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      set(rank_${folder} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  get_property(libraries GLOBAL PROPERTY KEL_ENGINE_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    get_target_property(folder ${library} KEL_FOLDER)
+    get_target_property(links ${library} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      if(NOT TARGET ${link})
+        continue()
+      endif()
+      get_target_property(linkFolder ${link} KEL_FOLDER)
+      if(NOT linkFolder OR linkFolder STREQUAL folder)
+        continue()
+      endif()
+      if(NOT DEFINED rank_${folder} OR NOT DEFINED rank_${linkFolder})
+        message(FATAL_ERROR "layering: ${library} (engine/${folder}) links ${link} "
+                            "(engine/${linkFolder}): a folder missing from KEL_ENGINE_LAYERS")
+      endif()
+      if(NOT rank_${linkFolder} LESS rank_${folder})
+        message(FATAL_ERROR "layering: ${library} (engine/${folder}) must not link ${link} "
+                            "(engine/${linkFolder}): links point down the layers only")
+      endif()
+    endforeach()
+  endforeach()
+  add_custom_target(kel_layering ALL
+    COMMAND "${CMAKE_COMMAND}" "-DKEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "-DKEL_ENGINE_LAYERS=${KEL_ENGINE_LAYERS}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/check_layering.cmake"
+    COMMENT "Checking the engine's include layering" VERBATIM)
 endfunction()

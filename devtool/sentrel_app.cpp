@@ -5,7 +5,7 @@
 
 #include "devtool/command_line.h"
 #include "devtool/sentrel_dlg.h"
-#include "devtool/win32_text.h"
+#include "winsupport/text_conversion.h"
 
 namespace quarrow {
 
@@ -15,7 +15,7 @@ int CSentrelApp::Run(const wchar_t* commandLine) {
     controls.dwICC = ICC_WIN95_CLASSES;
     InitCommonControlsEx(&controls);
 
-    const std::string line = Narrow(commandLine != nullptr ? commandLine : L"");
+    const std::string line = kel::WideToUtf8(commandLine != nullptr ? commandLine : L"");
     const QuarrowOptions options = ParseOptions(CommandLineTail(line));
 
     CSentrelDlg dialog(instance_, options.traceMode);

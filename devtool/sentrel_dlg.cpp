@@ -9,7 +9,7 @@
 
 #include "devtool/detection_texts.h"
 #include "devtool/resource.h"
-#include "devtool/win32_text.h"
+#include "winsupport/text_conversion.h"
 
 namespace quarrow {
 
@@ -98,7 +98,7 @@ BOOL CSentrelDlg::OnInitDialog() {
     SendMessageW(log, WM_SETFONT, reinterpret_cast<WPARAM>(logFont_.Get()), TRUE);
     // A search can run for hours: the log must not stop at the edit control's default limit.
     SendMessageW(log, EM_SETLIMITTEXT, 0, 0);
-    SetWindowTextW(log, Widen(kPlugPrinterPrompt).c_str());
+    SetWindowTextW(log, kel::Utf8ToWide(kPlugPrinterPrompt).c_str());
 
     InsertComputerNode();
 
@@ -143,7 +143,7 @@ void CSentrelDlg::OnDeviceChange(WPARAM event, LPARAM broadcast) {
     const std::wstring_view name(deviceInterface->dbcc_name,
                                  wcsnlen(deviceInterface->dbcc_name, maxChars));
     detection_.OnDeviceChange(
-        event == DBT_DEVICEARRIVAL ? DeviceEvent::kArrival : DeviceEvent::kRemoval, Narrow(name));
+        event == DBT_DEVICEARRIVAL ? DeviceEvent::kArrival : DeviceEvent::kRemoval, kel::WideToUtf8(name));
     ArmStepTimer();
 }
 
@@ -187,11 +187,11 @@ void CSentrelDlg::AppendLog(std::string_view text) {
     const HWND log = GetDlgItem(window_, IDC_DETECTION_LOG);
     const LRESULT end = GetWindowTextLengthW(log);
     SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(kel::Utf8ToWide(text).c_str()));
 }
 
 void CSentrelDlg::ShowWarning(std::string_view text) {
-    MessageBoxW(window_, Widen(text).c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(window_, kel::Utf8ToWide(text).c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CSentrelDlg::RequestClose() { PostMessageW(window_, WM_CLOSE, 0, 0); }

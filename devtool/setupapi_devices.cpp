@@ -9,7 +9,7 @@
 
 #include "devtool/printer_identity.h"
 #include "devtool/unique_handle.h"
-#include "devtool/win32_text.h"
+#include "winsupport/text_conversion.h"
 
 namespace quarrow {
 
@@ -46,7 +46,7 @@ class SetupApiInstanceList final : public DeviceInstanceList {
                 return Read::kFailed;
             }
         }
-        id = Narrow(buffer.c_str());
+        id = kel::WideToUtf8(buffer.c_str());
         return Read::kOk;
     }
 
@@ -79,7 +79,7 @@ class SetupApiInterfaceList final : public PrinterInterfaceList {
         if (SetupDiGetDeviceRegistryPropertyW(set_.Get(), &device, SPDRP_HARDWAREID, &type,
                                               reinterpret_cast<BYTE*>(buffer.data()), size,
                                               nullptr)) {
-            hardwareId = Narrow(buffer.data());
+            hardwareId = kel::WideToUtf8(buffer.data());
         }
         return true;
     }
@@ -107,7 +107,7 @@ class SetupApiInterfaceList final : public PrinterInterfaceList {
                 break;
             }
             RegistryValue value;
-            value.name = Narrow(std::wstring_view(name.data(), nameLength));
+            value.name = kel::WideToUtf8(std::wstring_view(name.data(), nameLength));
             value.type = type;
             if (type == REG_DWORD && dataSize >= sizeof(DWORD)) {
                 value.number = *reinterpret_cast<const DWORD*>(data.data());
@@ -147,7 +147,7 @@ WindowsVersion SetupApiDeviceSystem::Version() {
 DeviceListRequest SetupApiDeviceSystem::RequestDeviceList(DeviceListKind kind) {
     DeviceInfoSet set;
     if (kind == DeviceListKind::kPrintClassEnumerator) {
-        const std::wstring enumerator = Widen(kPrintClassEnumerator);
+        const std::wstring enumerator = kel::Utf8ToWide(kPrintClassEnumerator);
         set = DeviceInfoSet(SetupDiGetClassDevsW(nullptr, enumerator.c_str(), nullptr,
                                                  DIGCF_PRESENT | DIGCF_ALLCLASSES));
     } else {
@@ -170,7 +170,7 @@ std::optional<std::string> SetupApiDeviceSystem::CurrentDirectory() {
     const DWORD length = GetCurrentDirectoryW(size, folder.data());
     if (length == 0 || length >= size) return std::nullopt;
     folder.resize(length);
-    return Narrow(folder);
+    return kel::WideToUtf8(folder);
 }
 
 std::optional<std::string> SetupApiDeviceSystem::ProgramFilesFolder() {
@@ -184,13 +184,13 @@ std::optional<std::string> SetupApiDeviceSystem::ProgramFilesFolder() {
                                 folder))) {
         return std::nullopt;
     }
-    return Narrow(folder);
+    return kel::WideToUtf8(folder);
 }
 
 void SetupApiDeviceSystem::WriteProfileString(const std::string& file, std::string_view section,
                                               std::string_view key, std::string_view value) {
-    WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(),
-                               Widen(file).c_str());
+    WritePrivateProfileStringW(kel::Utf8ToWide(section).c_str(), kel::Utf8ToWide(key).c_str(), kel::Utf8ToWide(value).c_str(),
+                               kel::Utf8ToWide(file).c_str());
 }
 
 std::string SetupApiDeviceSystem::ErrorText(std::uint32_t code) {
@@ -198,7 +198,7 @@ std::string SetupApiDeviceSystem::ErrorText(std::uint32_t code) {
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, code, 0, text, ARRAYSIZE(text), nullptr);
     while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r')) --length;
-    return Narrow(std::wstring_view(text, length));
+    return kel::WideToUtf8(std::wstring_view(text, length));
 }
 
 }  // namespace quarrow

@@ -1,88 +1,35 @@
-// Ownership of the Win32 handles the device detection tool uses: a small UniqueHandle<Traits>
-// where the traits give the handle type, its empty value and how it is closed, plus the traits
-// for device information sets, registry keys, GDI objects, menus, device notifications and
-// kernel handles. Closing keeps GetLastError for the caller. Windows builds only.
+// Ownership of the Win32 handles the device detection tool uses: the shared UniqueHandle with the
+// traits of SetupAPI's device information sets and device notifications, and the class image
+// list. Windows builds only.
 #pragma once
 
 #include <windows.h>
 // The other Windows headers rely on <windows.h>.
 #include <setupapi.h>
 
-#include <utility>
+#include "winsupport/unique_handle.h"
 
 namespace quarrow {
 
-template <class Traits>
-class UniqueHandle {
-  public:
-    using Type = typename Traits::Type;
-
-    UniqueHandle() noexcept : value_(Traits::Empty()) {}
-    explicit UniqueHandle(Type value) noexcept : value_(value) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : value_(other.Release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) Reset(other.Release());
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    Type Get() const noexcept { return value_; }
-    explicit operator bool() const noexcept { return value_ != Traits::Empty(); }
-
-    Type Release() noexcept { return std::exchange(value_, Traits::Empty()); }
-    void Reset(Type value = Traits::Empty()) noexcept {
-        if (value_ != Traits::Empty()) {
-            const DWORD lastError = GetLastError();
-            Traits::Close(value_);
-            SetLastError(lastError);
-        }
-        value_ = value;
-    }
-
-  private:
-    Type value_;
-};
+using kel::UniqueHandle;
 
 struct DeviceInfoSetTraits {
-    using Type = HDEVINFO;
-    static Type Empty() { return INVALID_HANDLE_VALUE; }
-    static void Close(Type set) { SetupDiDestroyDeviceInfoList(set); }
-};
-struct RegistryKeyTraits {
-    using Type = HKEY;
-    static Type Empty() { return nullptr; }
-    static void Close(Type key) { RegCloseKey(key); }
-};
-template <class Gdi>
-struct GdiObjectTraits {
-    using Type = Gdi;
-    static Type Empty() { return nullptr; }
-    static void Close(Type object) { DeleteObject(object); }
-};
-struct MenuTraits {
-    using Type = HMENU;
-    static Type Empty() { return nullptr; }
-    static void Close(Type menu) { DestroyMenu(menu); }
+    using Handle = HDEVINFO;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle set) { SetupDiDestroyDeviceInfoList(set); }
 };
 struct DeviceNotificationTraits {
-    using Type = HDEVNOTIFY;
-    static Type Empty() { return nullptr; }
-    static void Close(Type notification) { UnregisterDeviceNotification(notification); }
-};
-struct KernelHandleTraits {
-    using Type = HANDLE;
-    static Type Empty() { return nullptr; }
-    static void Close(Type handle) { CloseHandle(handle); }
+    using Handle = HDEVNOTIFY;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle notification) { UnregisterDeviceNotification(notification); }
 };
 
 using DeviceInfoSet = UniqueHandle<DeviceInfoSetTraits>;
-using RegistryKey = UniqueHandle<RegistryKeyTraits>;
-using FontHandle = UniqueHandle<GdiObjectTraits<HFONT>>;
-using MenuHandle = UniqueHandle<MenuTraits>;
 using DeviceNotification = UniqueHandle<DeviceNotificationTraits>;
-using KernelHandle = UniqueHandle<KernelHandleTraits>;
+using RegistryKey = kel::UniqueRegistryKey;
+using FontHandle = kel::UniqueFont;
+using MenuHandle = kel::UniqueMenu;
+using KernelHandle = kel::UniqueKernelHandle;
 
 // The image list of device setup classes that SetupAPI hands out, released with it.
 class ClassImageList {

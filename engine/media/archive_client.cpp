@@ -127,16 +127,16 @@ void ClearReceivers(const ArchiveListReceivers& receivers) {
 // Closes a listing handle on every way out.
 class ListingHandle {
   public:
-    ListingHandle(const ArchiveLibrary& library, KelListHandle handle)
+    ListingHandle(const ArchivePorts& library, KelListHandle handle)
         : library_(library), handle_(handle) {}
     ~ListingHandle() {
-        if (handle_ != nullptr) library_.closeList(handle_);
+        if (handle_ != nullptr) library_.CloseList(handle_);
     }
     ListingHandle(const ListingHandle&) = delete;
     ListingHandle& operator=(const ListingHandle&) = delete;
 
   private:
-    const ArchiveLibrary& library_;
+    const ArchivePorts& library_;
     KelListHandle handle_;
 };
 
@@ -154,20 +154,20 @@ bool ListArchive(const ArchivePorts& ports, const std::string& archivePath,
         const KelArchiveEntry* entries = nullptr;
         uint32_t count = 0;
         KelListHandle handle =
-            ports.library.openList(archivePath.c_str(), 0, PasswordCallback, nullptr, nullptr,
-                                   nullptr, password.c_str(), &entries, &count);
+            ports.OpenList(archivePath.c_str(), 0, PasswordCallback, password.c_str(), &entries,
+                           &count);
         RethrowCallbackFailure(state);
         if (handle == nullptr) {
-            errorText = ListingErrorText(ports.library.lastError(0));
+            errorText = ListingErrorText(ports.LastError());
             return false;
         }
-        ListingHandle closer(ports.library, handle);
+        ListingHandle closer(ports, handle);
         for (uint32_t i = 0; i < count; ++i) {
             const KelArchiveEntry& entry = entries[i];
             if (receivers.paths) receivers.paths->Add(entry.path != nullptr ? entry.path : "");
             if (receivers.sizes) receivers.sizes->Add(std::to_string(entry.size));
             if (receivers.packedSizes) receivers.packedSizes->Add(std::to_string(entry.packedSize));
-            if (receivers.times) receivers.times->Add(ports.fileTimeText(entry.modified));
+            if (receivers.times) receivers.times->Add(ports.FileTimeText(entry.modified));
             if (receivers.attributes) receivers.attributes->Add(std::to_string(entry.attributes));
         }
         return true;
@@ -202,7 +202,7 @@ bool ExtractArchiveEntries(const ArchivePorts& ports, const std::string& archive
         state.answerFlag = answerFlag;
         ScopedCall scope(state);
         const int32_t mode = modeFlag ? 0 : 1;
-        const int32_t ok = ports.library.extract(
+        const int32_t ok = ports.Extract(
             archivePath.c_str(), 1, outputFolder.c_str(), &targets, mode, password.c_str(),
             PasswordCallback, ProgressCallback, SecondCallback, QuestionCallback);
         if (state.failure) {
@@ -210,7 +210,7 @@ bool ExtractArchiveEntries(const ArchivePorts& ports, const std::string& archive
             return false;
         }
         if (ok == 0) {
-            errorText = "#" + std::to_string(ports.library.lastError(0));
+            errorText = "#" + std::to_string(ports.LastError());
             return false;
         }
         return true;

@@ -1,8 +1,8 @@
 // The engine's side of the archive library: "List archive" and "Extract archive", the two
 // wrappers every archive user of the engine goes through, and UnpackPayload, which unpacks the
-// setup's payload archive at start-up. The logic runs over ArchivePorts (the four functions of
-// kel.lib and the local date-time text of a file time), so the host tests drive it with a fake
-// library; win32_archive_binding.h gives the real one. Portable core.
+// setup's payload archive at start-up. The logic runs over the ArchivePorts interface (the four
+// functions of kel.lib and the local date-time text of a file time), so the host tests drive it
+// with a fake library; win32_archive_binding.h gives the real one. Portable core.
 //
 // Callbacks: the library's C callbacks carry no context, so each wrapper call installs its own
 // callback state for the calling thread while it runs (the library calls back on the calling
@@ -20,19 +20,25 @@
 
 namespace kel {
 
-struct ArchiveLibrary {
-    decltype(&::OpenListArchive) openList = nullptr;
-    decltype(&::CloseListArchive) closeList = nullptr;
-    decltype(&::ExtractArchive) extract = nullptr;
-    decltype(&::GetLastArchiveError) lastError = nullptr;
-};
+// The archive port: kel.lib's four functions as the engine calls them (the arguments are those
+// of kel_archive.h), and the date-time text that listings show.
+class ArchivePorts {
+  public:
+    virtual ~ArchivePorts() = default;
 
-// A FILETIME (UTC) as a date-time text in the user's default format, in local time.
-using FileTimeTextFunction = std::string (*)(std::uint64_t fileTimeUtc);
-
-struct ArchivePorts {
-    ArchiveLibrary library;
-    FileTimeTextFunction fileTimeText = nullptr;
+    virtual KelListHandle OpenList(const char* archivePath, int32_t listOptions,
+                                   KelPasswordCallback passwordCallback, const char* password,
+                                   const KelArchiveEntry** entries, uint32_t* count) const = 0;
+    virtual void CloseList(KelListHandle handle) const = 0;
+    virtual int32_t Extract(const char* archivePath, int32_t pathOptions,
+                            const char* outputFolder, const KelTargetFiles* targets, int32_t mode,
+                            const char* password, KelPasswordCallback passwordCallback,
+                            KelProgressCallback progressCallback,
+                            KelFileDoneCallback fileDoneCallback,
+                            KelReplaceCallback replaceCallback) const = 0;
+    virtual int32_t LastError() const = 0;
+    // A FILETIME (UTC) as a date-time text in the user's default format, in local time.
+    virtual std::string FileTimeText(std::uint64_t fileTimeUtc) const = 0;
 };
 
 // Error texts of a failed listing, by the library's error code.

@@ -29,17 +29,37 @@ std::string Win32FileTimeText(std::uint64_t fileTimeUtc) {
            FormatWith(GetTimeFormatA, 0, local);
 }
 
+namespace {
+
+class Win32ArchiveLibrary final : public ArchivePorts {
+  public:
+    KelListHandle OpenList(const char* archivePath, int32_t listOptions,
+                           KelPasswordCallback passwordCallback, const char* password,
+                           const KelArchiveEntry** entries, uint32_t* count) const override {
+        return ::OpenListArchive(archivePath, listOptions, passwordCallback, nullptr, nullptr,
+                                 nullptr, password, entries, count);
+    }
+    void CloseList(KelListHandle handle) const override { ::CloseListArchive(handle); }
+    int32_t Extract(const char* archivePath, int32_t pathOptions, const char* outputFolder,
+                    const KelTargetFiles* targets, int32_t mode, const char* password,
+                    KelPasswordCallback passwordCallback, KelProgressCallback progressCallback,
+                    KelFileDoneCallback fileDoneCallback,
+                    KelReplaceCallback replaceCallback) const override {
+        return ::ExtractArchive(archivePath, pathOptions, outputFolder, targets, mode, password,
+                                passwordCallback, progressCallback, fileDoneCallback,
+                                replaceCallback);
+    }
+    int32_t LastError() const override { return ::GetLastArchiveError(0); }
+    std::string FileTimeText(std::uint64_t fileTimeUtc) const override {
+        return Win32FileTimeText(fileTimeUtc);
+    }
+};
+
+}  // namespace
+
 const ArchivePorts& Win32ArchivePorts() {
-    static const ArchivePorts ports = [] {
-        ArchivePorts p;
-        p.library.openList = &::OpenListArchive;
-        p.library.closeList = &::CloseListArchive;
-        p.library.extract = &::ExtractArchive;
-        p.library.lastError = &::GetLastArchiveError;
-        p.fileTimeText = &Win32FileTimeText;
-        return p;
-    }();
-    return ports;
+    static const Win32ArchiveLibrary library;
+    return library;
 }
 
 bool UnpackPayload(const std::string& archivePath, const std::string& supportDir) {

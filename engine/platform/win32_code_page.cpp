@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "winsupport/text_conversion.h"
+
 namespace kel {
 
 Win32CodePage::Win32CodePage() {
@@ -19,6 +21,13 @@ Win32CodePage::Win32CodePage() {
         rules_.upper[b] = static_cast<std::uint8_t>(upper);
         rules_.lower[b] = static_cast<std::uint8_t>(lower);
     }
+}
+
+void Win32FileApisMode::UseAnsiCodePage() { SetFileApisToANSI(); }
+
+std::string Win32AnsiUtf16::ToUtf16Le(std::string_view text) const {
+    const std::wstring wide = AnsiToWide(text);
+    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
 }
 
 }  // namespace kel

@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "engine/platform/unique_handle.h"
-#include "engine/platform/win32_text.h"
+#include "winsupport/unique_handle.h"
+#include "winsupport/text_conversion.h"
 
 namespace kel {
 namespace {

@@ -22,7 +22,12 @@ Function Bind(HMODULE library, const char* name) {
 
 }  // namespace
 
-Win32InstallerQuery::Win32InstallerQuery() {
+// msi.dll is loaded at the first query, not when the engine's ports are made at start-up.
+void Win32InstallerQuery::Load() {
+    std::call_once(loaded_, [this] { LoadLibraryOnce(); });
+}
+
+void Win32InstallerQuery::LoadLibraryOnce() {
     const std::string folder = SystemFolder();
     if (folder.empty()) return;
     const std::string path = folder + kInstallerLibrary;
@@ -33,12 +38,19 @@ Win32InstallerQuery::Win32InstallerQuery() {
     productInfo_ = Bind<GetProductInfo>(library_.Get(), "MsiGetProductInfoA");
 }
 
+bool Win32InstallerQuery::Available() {
+    Load();
+    return queryState_ != nullptr && productInfo_ != nullptr;
+}
+
 std::optional<int> Win32InstallerQuery::ProductState(const std::string& productCode) {
+    Load();
     if (queryState_ == nullptr) return std::nullopt;
     return queryState_(productCode.c_str());
 }
 
 std::optional<std::string> Win32InstallerQuery::PackageCode(const std::string& productCode) {
+    Load();
     if (productInfo_ == nullptr) return std::nullopt;
     std::string buffer(MAX_PATH, '\0');
     for (;;) {

@@ -4,17 +4,17 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 #include "engine/platform/installer_query.h"
-#include "engine/platform/unique_handle.h"
+#include "winsupport/unique_handle.h"
 
 namespace kel {
 
 class Win32InstallerQuery final : public InstallerQuery {
   public:
-    Win32InstallerQuery();
-
     // Whether msi.dll and the functions used here were found.
-    bool Available() const { return queryState_ != nullptr && productInfo_ != nullptr; }
+    bool Available();
 
     std::optional<int> ProductState(const std::string& productCode) override;
     std::optional<std::string> PackageCode(const std::string& productCode) override;
@@ -23,6 +23,10 @@ class Win32InstallerQuery final : public InstallerQuery {
     using QueryProductState = INT(WINAPI*)(LPCSTR);
     using GetProductInfo = UINT(WINAPI*)(LPCSTR, LPCSTR, LPSTR, LPDWORD);
 
+    void Load();
+    void LoadLibraryOnce();
+
+    std::once_flag loaded_;
     UniqueModule library_;
     QueryProductState queryState_ = nullptr;
     GetProductInfo productInfo_ = nullptr;

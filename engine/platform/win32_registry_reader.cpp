@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "engine/platform/unique_handle.h"
+#include "winsupport/unique_handle.h"
 
 namespace kel {
 namespace {

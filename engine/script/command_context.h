@@ -20,8 +20,8 @@
 #include "engine/script/run_seams.h"
 #include "engine/script/script_model.h"
 #include "engine/script/text_file.h"
-#include "engine/startup/engine_globals.h"
-#include "engine/startup/trace_log.h"
+#include "engine/run/engine_globals.h"
+#include "engine/run/trace_log.h"
 
 namespace kel {
 

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "engine/platform/win32_text.h"
 #include "engine/startup/startup_sequence.h"
 #include "engine/startup/win32_startup_host.h"
 #include "engine/vars/variables.h"
@@ -21,11 +20,6 @@ void RestrictLibrarySearch() {
     if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-std::string Utf16Line(std::string_view line) {
-    const std::wstring wide = kel::AnsiToWide(line);
-    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -33,12 +27,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 
-    kel::SetFileApisToAnsiHook([] { SetFileApisToANSI(); });
-
-    kel::Win32StartupHost host;
-    kel::TraceLog trace(host.Files(), Utf16Line);
-    host.UseTraceLog(trace);
-    kel::StartupSequence startup(host, kel::Globals(), trace);
+    // Made once: the sequence, the run and the exit all use these.
+    kel::Win32EnginePorts ports;
+    kel::UseFileApisMode(&ports.fileApis);
+    kel::TraceLog trace(ports.files, ports.utf16);
+    kel::Win32StartupHost host(ports, trace);
+    kel::StartupSequence startup(host, ports.files, ports.boxes, kel::Globals(), trace);
     const int exitCode = startup.Run();
     ExitProcess(static_cast<UINT>(exitCode));
 }

@@ -46,7 +46,7 @@
 #include "engine/platform/wow64_views.h"
 #include "engine/script/script_model.h"
 #include "engine/startup/cache_location.h"
-#include "engine/startup/engine_globals.h"
+#include "engine/run/engine_globals.h"
 #include "engine/startup/instance_data.h"
 #include "engine/startup/selection_restore.h"
 

@@ -1,13 +1,14 @@
-// What the start-up sequence asks of the operating system and of the subsystems built around it.
-// The Win32 implementation (win32_startup_host.cpp) translates; the sequence decides. Tests drive
-// the sequence with a recording host.
+// What the start-up sequence alone asks of the operating system and of the subsystems built around
+// it; files and message boxes go through their ports. The Win32 implementation
+// (win32_startup_host.cpp) translates; the sequence decides. Tests drive the sequence with a
+// recording host.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/platform/file_system.h"
+#include "engine/platform/message_boxes.h"
 #include "engine/script/script_model.h"
 
 namespace kel {
@@ -24,8 +25,6 @@ struct Rect {
 class StartupHost {
 public:
     virtual ~StartupHost() = default;
-
-    virtual FileSystem& Files() = 0;
 
     // --- process facts
     virtual OsVersion Version() = 0;
@@ -50,10 +49,8 @@ public:
     virtual void SetPreparationProgress(int minimum, int maximum, int position) = 0;
     virtual void StepPreparationProgress() = 0;
     virtual void ClosePreparationUi() = 0;
-    virtual bool PreparationFormShown() = 0;
-
-    // Error box with OK and the error icon; owned by the preparation form when `ownedByForm`.
-    virtual void ShowError(const std::string& text, const std::string& caption, bool ownedByForm) = 0;
+    // The preparation form's window while it is shown, else 0.
+    virtual WindowHandle PreparationForm() = 0;
 
     // --- the subsystems start-up hands over to
     virtual bool UnpackPayload(const std::string& archivePath, const std::string& supportDir) = 0;

@@ -120,11 +120,11 @@ void StartupSequence::PrepareGlobals() {
     globals_.exeDir = modulePath.substr(0, slash + 1);
     globals_.exeBaseName = BaseNameOf(modulePath.substr(slash + 1));
     globals_.tempDir = WithBackslash(host_.TempPath());
-    host_.Files().ForceFolders(globals_.tempDir);
+    files_.ForceFolders(globals_.tempDir);
 }
 
 void StartupSequence::LoadMessageTable() {
-    FileSystem& files = host_.Files();
+    FileSystem& files = files_;
     const auto library = files.ReadFile(globals_.exeDir + kArchiveLibraryName);
     if (!library) return;
     const auto appended = AppendedData(*library);
@@ -160,7 +160,7 @@ void StartupSequence::ShowPreparationUi() {
     if (!preparationUi_) return;
     const std::string bitmap = globals_.exeDir + "setup.bmp";
     Rect splash;
-    if (host_.Files().FileExists(bitmap) && host_.ShowSplash(bitmap, splash)) {
+    if (files_.FileExists(bitmap) && host_.ShowSplash(bitmap, splash)) {
         const Placement place =
             PlacePreparationForm(splash, host_.Screen(), host_.PreparationFormSize());
         host_.ShowPreparationForm(place.left, place.top, false);
@@ -171,7 +171,7 @@ void StartupSequence::ShowPreparationUi() {
 
 void StartupSequence::LoadAppendedScript() {
     trace_.Write("    <StubSize>");
-    FileSystem& files = host_.Files();
+    FileSystem& files = files_;
     const std::string exePath = host_.ModulePath();
     const auto image = files.ReadFile(exePath);
     if (!image) throw ScriptError("Unable to read the setup program " + exePath);
@@ -196,7 +196,7 @@ void StartupSequence::LoadAppendedScript() {
 
 void StartupSequence::CreateSupportDir() {
     trace_.Write("    <SupportDir>");
-    FileSystem& files = host_.Files();
+    FileSystem& files = files_;
     // The first folder that the create call itself makes is ours: a folder that another process
     // planted is never taken over.
     for (int n = 1;; ++n) {
@@ -215,7 +215,7 @@ void StartupSequence::CreateSupportDir() {
 
 void StartupSequence::UnpackPayload() {
     trace_.Write("    <ExtractArchive>");
-    if (!host_.Files().FileExists(globals_.payloadArchivePath)) {
+    if (!files_.FileExists(globals_.payloadArchivePath)) {
         Fail(kExitNoPayload, Messages().Get(EngineMessages::kResourceNotFound));
     }
     if (!host_.UnpackPayload(globals_.payloadArchivePath, globals_.supportDir)) {
@@ -226,7 +226,7 @@ void StartupSequence::UnpackPayload() {
 
 void StartupSequence::CopyDatabase() {
     trace_.Write("    <ExtractResource>");
-    FileSystem& files = host_.Files();
+    FileSystem& files = files_;
     const std::string base = globals_.exeDir + globals_.exeBaseName;
     if (!files.FileExists(base + ".msi") && !files.FileExists(base + ".msp")) {
         Fail(kExitNoDatabase, Messages().Get(EngineMessages::kDatabaseNotFound));
@@ -260,14 +260,14 @@ void StartupSequence::PreloadDialogs() {
     trace_.Write("    </Dialogs>");
 }
 
-void StartupSequence::CleanSupportDir() { RemoveSupportFolder(host_.Files(), globals_.supportDir); }
+void StartupSequence::CleanSupportDir() { RemoveSupportFolder(files_, globals_.supportDir); }
 
 void StartupSequence::Fail(int exitCode, const std::string& message) {
     if (!globals_.silentMode) {
         // Codes 13-16 belong to the preparation form while it is up; 11 has no owner.
-        const bool ownedByForm = exitCode != kExitRuntimeError && host_.PreparationFormShown();
-        host_.ShowError(message, StandardCaption(GetVariable("TITLE"), globals_.noBrandingFlag),
-                        ownedByForm);
+        const WindowHandle owner = exitCode != kExitRuntimeError ? host_.PreparationForm() : 0;
+        boxes_.Show(message, StandardCaption(GetVariable("TITLE"), globals_.noBrandingFlag),
+                    kBoxOk | kBoxIconError, owner);
     }
     throw EarlyExit(exitCode);
 }

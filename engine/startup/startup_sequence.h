@@ -8,9 +8,10 @@
 #include <string>
 
 #include "engine/script/script_model.h"
-#include "engine/startup/engine_globals.h"
+#include "engine/run/engine_globals.h"
+#include "engine/platform/file_system.h"
 #include "engine/startup/startup_host.h"
-#include "engine/startup/trace_log.h"
+#include "engine/run/trace_log.h"
 
 namespace kel {
 
@@ -32,8 +33,9 @@ Placement PlacePreparationForm(const Rect& splash, const Rect& screen, const Rec
 
 class StartupSequence {
 public:
-    StartupSequence(StartupHost& host, EngineGlobals& globals, TraceLog& trace)
-        : host_(host), globals_(globals), trace_(trace) {}
+    StartupSequence(StartupHost& host, FileSystem& files, MessageBoxes& boxes,
+                    EngineGlobals& globals, TraceLog& trace)
+        : host_(host), files_(files), boxes_(boxes), globals_(globals), trace_(trace) {}
 
     // Runs the whole start-up and returns the process exit code.
     int Run();
@@ -56,6 +58,8 @@ private:
     [[noreturn]] void Fail(int exitCode, const std::string& message);
 
     StartupHost& host_;
+    FileSystem& files_;
+    MessageBoxes& boxes_;
     EngineGlobals& globals_;
     TraceLog& trace_;
     ScriptModel script_;

@@ -14,14 +14,12 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         auto bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (bitmap) {
-            HDC source = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(source, bitmap);
+        UniqueMemoryDc source(bitmap ? CreateCompatibleDC(dc) : nullptr);
+        if (source) {
+            SelectedObject selected(source.Get(), bitmap);
             BITMAP info;
             GetObjectA(bitmap, sizeof info, &info);
-            BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-            SelectObject(source, old);
-            DeleteDC(source);
+            BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source.Get(), 0, 0, SRCCOPY);
         }
         EndPaint(window, &paint);
         return 0;
@@ -52,11 +50,11 @@ void RegisterClasses() {
 
 bool PreparationUi::ShowSplash(const std::string& bitmapPath, Rect& placed) {
     RegisterClasses();
-    splashBitmap_ = static_cast<HBITMAP>(
-        LoadImageA(nullptr, bitmapPath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    splashBitmap_.Reset(static_cast<HBITMAP>(
+        LoadImageA(nullptr, bitmapPath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
     if (!splashBitmap_) return false;
     BITMAP info;
-    GetObjectA(splashBitmap_, sizeof info, &info);
+    GetObjectA(splashBitmap_.Get(), sizeof info, &info);
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     placed = {(screenWidth - info.bmWidth) / 2, (screenHeight - info.bmHeight) / 2, info.bmWidth,
@@ -65,7 +63,7 @@ bool PreparationUi::ShowSplash(const std::string& bitmapPath, Rect& placed) {
                               placed.width, placed.height, nullptr, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
     if (!splash_) return false;
-    SetWindowLongPtrA(splash_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(splashBitmap_));
+    SetWindowLongPtrA(splash_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(splashBitmap_.Get()));
     ShowWindow(splash_, SW_SHOWNOACTIVATE);
     UpdateWindow(splash_);
     return true;
@@ -87,9 +85,9 @@ void PreparationUi::ShowForm(int left, int top, bool centred, const std::string&
     form_ = CreateWindowExA(WS_EX_DLGMODALFRAME, kFormClass, caption.c_str(), style, left, top,
                             width, height, nullptr, nullptr, instance, nullptr);
     if (!form_) return;
-    font_ = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_SWISS, "Tahoma");
+    font_.Reset(CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_SWISS, "Tahoma"));
     // Image1 (Windows XP and later) and Image2 share a place; only one of them is created.
     HWND image = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 12, 10, 32, 32,
                                  form_, nullptr, instance, nullptr);
@@ -98,7 +96,7 @@ void PreparationUi::ShowForm(int left, int top, bool centred, const std::string&
                  0);
     HWND label = CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 56, 10,
                                  297, 33, form_, reinterpret_cast<HMENU>(1), instance, nullptr);
-    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
     progress_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 16, 56, 337, 17,
                                 form_, reinterpret_cast<HMENU>(2), instance, nullptr);
     ShowWindow(form_, SW_SHOW);
@@ -124,13 +122,12 @@ void PreparationUi::Repaint() {
 }
 
 void PreparationUi::Close() {
+    // The windows go before the bitmap and the font they still use.
     if (form_) DestroyWindow(form_);
     if (splash_) DestroyWindow(splash_);
-    if (splashBitmap_) DeleteObject(splashBitmap_);
-    if (font_) DeleteObject(font_);
     form_ = splash_ = progress_ = nullptr;
-    splashBitmap_ = nullptr;
-    font_ = nullptr;
+    splashBitmap_.Reset();
+    font_.Reset();
 }
 
 }  // namespace kel

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/startup/startup_host.h"
+#include "winsupport/unique_handle.h"
 
 namespace kel {
 
@@ -34,10 +35,10 @@ private:
     void Repaint();
 
     HWND splash_ = nullptr;
-    HBITMAP splashBitmap_ = nullptr;
+    UniqueBitmap splashBitmap_;
     HWND form_ = nullptr;
     HWND progress_ = nullptr;
-    HFONT font_ = nullptr;
+    UniqueFont font_;
 };
 
 }  // namespace kel

@@ -8,24 +8,13 @@
 
 #include "engine/media/archive_commands.h"
 #include "engine/media/win32_archive_binding.h"
-#include "engine/platform/unique_handle.h"
-#include "engine/platform/win32_clock.h"
-#include "engine/platform/win32_code_page.h"
-#include "engine/platform/win32_drive_types.h"
-#include "engine/platform/win32_installer_query.h"
-#include "engine/platform/win32_message_boxes.h"
-#include "engine/platform/win32_message_pump.h"
-#include "engine/platform/win32_registry_reader.h"
-#include "engine/platform/win32_shell_folders.h"
-#include "engine/platform/win32_system_facts.h"
-#include "engine/platform/win32_text.h"
-#include "engine/platform/win32_thread_waker.h"
-#include "engine/platform/win32_wow64.h"
+#include "winsupport/unique_handle.h"
+#include "winsupport/text_conversion.h"
 #include "engine/script/engine_messages.h"
-#include "engine/script/engine_run_phases.h"
+#include "engine/startup/engine_run_phases.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/languages.h"
-#include "engine/startup/engine_globals.h"
+#include "engine/run/engine_globals.h"
 
 namespace kel {
 
@@ -58,9 +47,9 @@ std::vector<std::string> Win32StartupHost::Arguments() {
     std::vector<std::string> arguments;
     int count = 0;
     LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
+    const UniqueLocalMemory owner(list);
     if (!list) return arguments;
     for (int i = 1; i < count; ++i) arguments.push_back(WideToAnsi(list[i]));
-    LocalFree(list);
     return arguments;
 }
 
@@ -133,12 +122,6 @@ void Win32StartupHost::SetPreparationProgress(int minimum, int maximum, int posi
     ui_.SetProgress(minimum, maximum, position);
 }
 
-void Win32StartupHost::ShowError(const std::string& text, const std::string& caption,
-                                 bool ownedByForm) {
-    MessageBoxA(ownedByForm ? ui_.Form() : nullptr, text.c_str(), caption.c_str(),
-                MB_OK | MB_ICONERROR);
-}
-
 bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::string& supportDir) {
     return kel::UnpackPayload(archivePath, supportDir);
 }
@@ -148,29 +131,13 @@ void Win32StartupHost::InitDialogs(const std::string&) {}
 void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
-    Win32Clock clock;
-    Win32MessagePump messages;
-    Win32MessageBoxes boxes;
-    TraceLog untraced(files_, WidenLatin1);  // a log without path writes nothing
-    Win32DriveTypes drives;
-    TraceLog& trace = trace_ ? *trace_ : untraced;
-    Win32Wow64 wow64;
-    Wow64Views wow64Views(wow64);
-    Win32RegistryReader registry;
-    Win32ShellFolders shellFolders;
-    Win32SystemFacts system;
-    Win32InstallerQuery installer;
-    const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
-    EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
-    Win32ThreadWaker waker;
-    Win32CodePage codePage;
-    RunEnvironment environment{Globals(), trace,
-                               {files_, clock, messages, boxes, &waker, &codePage}};
+    EngineRunPhases phases(ports_.Phases(), trace_, Globals());
+    RunEnvironment environment{Globals(), trace_, ports_.Interpreter()};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
     environment.commands = &commands;
     environment.phases = &phases;
-    EnginePlatformViews views(wow64Views);
+    EnginePlatformViews views(ports_.wow64Views);
     environment.views = &views;
     const RunResult result = kel::RunScript(script, databasePath, environment);
     // A rejected script ends the process here, leaving the support folder behind; so does a setup

@@ -2,16 +2,18 @@
 // the hand-over to the payload unpacking, dialog loading and the interpreter.
 #pragma once
 
-#include "engine/platform/win32_file_system.h"
 #include "engine/startup/startup_host.h"
-#include "engine/startup/trace_log.h"
+#include "engine/run/trace_log.h"
+#include "engine/startup/win32_engine_ports.h"
 #include "engine/startup/win32_preparation_ui.h"
 
 namespace kel {
 
 class Win32StartupHost final : public StartupHost {
 public:
-    FileSystem& Files() override { return files_; }
+    // `trace` is the trace log of the run, which the interpreter writes too.
+    Win32StartupHost(Win32EnginePorts& ports, TraceLog& trace) : ports_(ports), trace_(trace) {}
+
     OsVersion Version() override;
     std::string ModulePath() override;
     std::string TempPath() override;
@@ -28,19 +30,17 @@ public:
     void SetPreparationProgress(int minimum, int maximum, int position) override;
     void StepPreparationProgress() override { ui_.StepProgress(); }
     void ClosePreparationUi() override { ui_.Close(); }
-    bool PreparationFormShown() override { return ui_.Form() != nullptr; }
-    void ShowError(const std::string& text, const std::string& caption, bool ownedByForm) override;
+    WindowHandle PreparationForm() override {
+        return reinterpret_cast<WindowHandle>(ui_.Form());
+    }
     bool UnpackPayload(const std::string& archivePath, const std::string& supportDir) override;
     void InitDialogs(const std::string& supportDir) override;
     void LoadDialog(const std::string& key, const std::string& path) override;
     int RunScript(ScriptModel& script, const std::string& databasePath) override;
 
-    // The trace log of the run, which the interpreter writes too.
-    void UseTraceLog(TraceLog& trace) { trace_ = &trace; }
-
 private:
-    TraceLog* trace_ = nullptr;
-    Win32FileSystem files_;
+    Win32EnginePorts& ports_;
+    TraceLog& trace_;
     PreparationUi ui_;
 };
 

@@ -14,7 +14,7 @@ constexpr std::string_view kDoubleBackslash = "\\\\";
 constexpr std::string_view kBackslash = "\\";
 constexpr std::string_view kLineBreak = "\r\n";
 
-std::atomic<FileApisHook> fileApisHook{nullptr};
+std::atomic<FileApisMode*> fileApisMode{nullptr};
 
 }  // namespace
 
@@ -37,10 +37,10 @@ std::string ExpandVariables(std::string_view text) { return Variables().Expand(t
 
 std::string ExpandVariablesQuoted(std::string_view text) { return Variables().ExpandQuoted(text); }
 
-void SetFileApisToAnsiHook(FileApisHook hook) { fileApisHook.store(hook); }
+void UseFileApisMode(FileApisMode* mode) { fileApisMode.store(mode); }
 
 std::string ExpandPath(std::string_view text) {
-    if (FileApisHook hook = fileApisHook.load()) hook();
+    if (FileApisMode* mode = fileApisMode.load()) mode->UseAnsiCodePage();
     return CollapseBackslashPairs(ExpandVariables(text));
 }
 

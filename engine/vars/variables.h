@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/base/text_rules.h"
+#include "engine/platform/code_page.h"
 #include "engine/vars/variable_store.h"
 
 namespace kel {
@@ -39,10 +40,9 @@ bool VariableExists(std::string_view name);
 std::string ExpandVariables(std::string_view text);
 std::string ExpandVariablesQuoted(std::string_view text);
 
-// Before every ExpandPath the engine makes the process's file functions use the ANSI code page;
-// that is a platform call, so the Windows start-up installs it here. No hook: nothing is called.
-using FileApisHook = void (*)();
-void SetFileApisToAnsiHook(FileApisHook hook);
+// Before every ExpandPath the engine makes the process's file functions use the ANSI code page,
+// through the port the Windows start-up installs here. None installed: nothing is called.
+void UseFileApisMode(FileApisMode* mode);
 
 // Expands, then collapses the pairs of backslashes (CollapseBackslashPairs).
 std::string ExpandPath(std::string_view text);

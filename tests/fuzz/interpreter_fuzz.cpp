@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Quiet quiet;
     kel::EngineGlobals globals;
     globals.commandLineAssignments = {"N", "2", "V", "1.2.3"};
-    kel::TraceLog trace(files, kel::WidenLatin1);
+    kel::TraceLog trace(files, kel::Latin1Utf16());
     const kel::RunEnvironment environment{globals, trace, {files, clock, quiet, quiet}};
     try {
         std::size_t statements = 0;

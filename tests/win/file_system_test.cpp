@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "engine/platform/win32_file_system.h"
-#include "engine/platform/win32_text.h"
-#include "engine/startup/trace_log.h"
+#include "winsupport/text_conversion.h"
+#include "engine/run/trace_log.h"
 
 namespace kel {
 namespace {

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
-#include "engine/platform/unique_handle.h"
+#include "winsupport/unique_handle.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_file_system.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
 #include "engine/script/interpreter.h"
-#include "engine/startup/trace_log.h"
+#include "engine/run/trace_log.h"
 
 namespace kel {
 namespace {
@@ -118,7 +118,7 @@ TEST_F(ReplaceFileTest, WriteToTextFileResetsAttributesAndSkipsALockedFile) {
     }
     EngineGlobals globals;
     globals.silentMode = true;
-    TraceLog trace(files, WidenLatin1);
+    TraceLog trace(files, Latin1Utf16());
     FixedTimeClock clock;
     Win32MessagePump messages;
     Win32MessageBoxes boxes;

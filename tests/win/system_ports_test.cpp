@@ -15,7 +15,7 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/path_text.h"
-#include "engine/platform/unique_handle.h"
+#include "winsupport/unique_handle.h"
 #include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_registry_reader.h"
 #include "engine/platform/win32_shell_folders.h"

@@ -2,6 +2,7 @@
 // (modes, targets, callbacks), what they make of the answers (receivers, error texts), and the
 // per-call state of the default callbacks.
 #include "engine/media/archive_client.h"
+#include "support/function_archive_library.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,8 @@ int32_t KEL_ARCHIVE_CALL FakeLastError(int32_t) { return gFake.lastError; }
 
 std::string FakeTimeText(std::uint64_t time) { return "T" + std::to_string(time); }
 
-ArchivePorts FakePorts() {
-    ArchivePorts ports;
-    ports.library = {FakeOpen, FakeClose, FakeExtract, FakeLastError};
-    ports.fileTimeText = FakeTimeText;
-    return ports;
+testing::FunctionArchiveLibrary FakePorts() {
+    return {FakeOpen, FakeClose, FakeExtract, FakeLastError, FakeTimeText};
 }
 
 int32_t AskReplace(KelReplaceCallback replace) { return replace("x", 1, 0, 2, 0, "y", 3, 0, 4, 0); }
@@ -89,7 +87,7 @@ std::string AskPassword(KelPasswordCallback password) {
     return password(buffer) != 0 ? std::string(buffer) : "<none>";
 }
 
-class archive_client : public testing::Test {
+class archive_client : public ::testing::Test {
   protected:
     void SetUp() override {
         gFake = FakeLibrary{};
@@ -103,7 +101,7 @@ class archive_client : public testing::Test {
         gFake.records[1].attributes = 0x21;
         gFake.records[2].size = 5000000000ull;
     }
-    ArchivePorts ports_ = FakePorts();
+    testing::FunctionArchiveLibrary ports_ = FakePorts();
 };
 
 TEST_F(archive_client, ListFillsTheReceiversAsDecimalTexts) {

@@ -13,6 +13,7 @@
 #include "engine/media/extract_progress.h"
 #include "engine/script/cancel_outcome.h"
 #include "script/interpreter_fixture.h"
+#include "support/function_archive_library.h"
 
 namespace kel::testing {
 namespace {
@@ -85,11 +86,9 @@ int32_t KEL_ARCHIVE_CALL SlowExtract(const char*, int32_t, const char* output,
 
 int32_t KEL_ARCHIVE_CALL SlowLastError(int32_t) { return gSlow.lastError; }
 
-ArchivePorts SlowPorts() {
-    ArchivePorts ports;
-    ports.library = {SlowOpen, SlowClose, SlowExtract, SlowLastError};
-    ports.fileTimeText = [](std::uint64_t) { return std::string(); };
-    return ports;
+testing::FunctionArchiveLibrary SlowPorts() {
+    return {SlowOpen, SlowClose, SlowExtract, SlowLastError,
+            [](std::uint64_t) { return std::string(); }};
 }
 
 class RecordingViews : public PlatformViews {
@@ -151,7 +150,7 @@ class ExtractCommand : public InterpreterTest {
                  std::move(password), "TRUE", "FALSE"}};
     }
 
-    const ArchivePorts ports_ = SlowPorts();
+    const testing::FunctionArchiveLibrary ports_ = SlowPorts();
     CancellingPump pump_;
     CountingWaker waker_;
     RecordingViews views_;

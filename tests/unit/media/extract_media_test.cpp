@@ -69,7 +69,7 @@ class ExtractMediaTest : public ::testing::Test {
     }
 
     MemoryFileSystem files;
-    ArchivePorts ports = MemoryArchivePorts();
+    testing::FunctionArchiveLibrary ports = MemoryArchivePorts();
     TickClock clock;
     PlatformViews views;
     StringList table{true};

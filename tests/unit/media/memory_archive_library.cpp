@@ -144,11 +144,8 @@ std::string TimeText(std::uint64_t time) { return std::to_string(time); }
 
 void UseMemoryArchiveFiles(MemoryFileSystem* files) { gFiles = files; }
 
-ArchivePorts MemoryArchivePorts() {
-    ArchivePorts ports;
-    ports.library = {MemoryOpenList, MemoryCloseList, MemoryExtract, MemoryLastError};
-    ports.fileTimeText = TimeText;
-    return ports;
+FunctionArchiveLibrary MemoryArchivePorts() {
+    return {MemoryOpenList, MemoryCloseList, MemoryExtract, MemoryLastError, TimeText};
 }
 
 }  // namespace kel::testing

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/media/archive_client.h"
+#include "support/function_archive_library.h"
 #include "support/memory_file_system.h"
 
 namespace kel::testing {
@@ -12,6 +13,6 @@ namespace kel::testing {
 // Installs `files` as where the library reads and writes (null: none, every call fails).
 void UseMemoryArchiveFiles(MemoryFileSystem* files);
 
-ArchivePorts MemoryArchivePorts();
+FunctionArchiveLibrary MemoryArchivePorts();
 
 }  // namespace kel::testing

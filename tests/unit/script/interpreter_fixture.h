@@ -302,7 +302,7 @@ class InterpreterTest : public ::testing::Test {
     PlatformViews* views = nullptr;
     CodePage* codePage = nullptr;
     EngineGlobals globals;
-    TraceLog trace{files, WidenLatin1};
+    TraceLog trace{files, Latin1Utf16()};
     CommandTable commands;
     std::string databasePath = kDatabase;
     std::deque<DialogOutcome> outcomes;

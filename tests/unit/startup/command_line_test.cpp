@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/startup/engine_globals.h"
+#include "engine/run/engine_globals.h"
 
 namespace kel {
 namespace {

@@ -21,6 +21,21 @@ struct ErrorBox {
     bool ownedByForm;
 };
 
+constexpr WindowHandle kPreparationFormWindow = 0x1234;
+
+// The error boxes of start-up, with whether the preparation form owned them.
+class RecordingErrorBoxes : public MessageBoxes {
+public:
+    std::vector<ErrorBox>& errors;
+    explicit RecordingErrorBoxes(std::vector<ErrorBox>& list) : errors(list) {}
+    int Show(const std::string& text, const std::string& caption, unsigned style,
+             WindowHandle owner) override {
+        EXPECT_EQ(style, kBoxOk | kBoxIconError);
+        errors.push_back({text, caption, owner == kPreparationFormWindow});
+        return 1;
+    }
+};
+
 class RecordingHost : public StartupHost {
 public:
     testing::MemoryFileSystem files;
@@ -36,7 +51,6 @@ public:
     std::string runScriptDatabase;
     std::string languageName = "English";
 
-    FileSystem& Files() override { return files; }
     OsVersion Version() override { return {6, 1}; }
     std::string ModulePath() override { return kExe; }
     std::string TempPath() override { return kTemp; }
@@ -56,10 +70,7 @@ public:
     void SetPreparationProgress(int, int maximum, int) override { progressMaximum = maximum; }
     void StepPreparationProgress() override {}
     void ClosePreparationUi() override { formShown = false; }
-    bool PreparationFormShown() override { return formShown; }
-    void ShowError(const std::string& text, const std::string& caption, bool owned) override {
-        errors.push_back({text, caption, owned});
-    }
+    WindowHandle PreparationForm() override { return formShown ? kPreparationFormWindow : 0; }
     bool UnpackPayload(const std::string&, const std::string& supportDir) override {
         if (unpackSucceeds) files.AddFile(supportDir + "dialogs\\Welcome.dfm", "dialog");
         return unpackSucceeds;
@@ -110,8 +121,9 @@ protected:
     int Run() {
         EngineGlobals fresh;
         globals = fresh;
-        TraceLog trace(host.files, WidenLatin1);
-        StartupSequence sequence(host, globals, trace);
+        TraceLog trace(host.files, Latin1Utf16());
+        RecordingErrorBoxes boxes(host.errors);
+        StartupSequence sequence(host, host.files, boxes, globals, trace);
         return sequence.Run();
     }
     // The trace log as 8-bit lines.

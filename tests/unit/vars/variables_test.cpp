@@ -25,7 +25,7 @@ class EngineVariables : public ::testing::Test {
         Variables().Clear();
         Variables().SetSilentMode(false);
         Variables().SetCommandLineOverrides({});
-        SetFileApisToAnsiHook(nullptr);
+        UseFileApisMode(nullptr);
     }
 
     static std::vector<std::pair<std::string, std::string>> SortedPairs(std::string_view text) {
@@ -90,9 +90,14 @@ TEST_F(EngineVariables, ExpandPath) {
 
 int ansiHookCalls = 0;
 
+struct CountingFileApis : FileApisMode {
+    void UseAnsiCodePage() override { ++ansiHookCalls; }
+};
+
 TEST_F(EngineVariables, ExpandPathSwitchesFileApisFirst) {
     ansiHookCalls = 0;
-    SetFileApisToAnsiHook([] { ++ansiHookCalls; });
+    CountingFileApis counting;
+    UseFileApisMode(&counting);
     ExpandPath("C:\\");
     ExpandPath("D:\\");
     EXPECT_EQ(ansiHookCalls, 2);

@@ -1,5 +1,5 @@
 // The engine's run phases (see engine_run_phases.h).
-#include "engine/script/engine_run_phases.h"
+#include "engine/startup/engine_run_phases.h"
 
 #include <stdexcept>
 

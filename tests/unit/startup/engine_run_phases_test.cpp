@@ -2,7 +2,7 @@
 // made before the first statement when the compiler variable SINGLEINSTANCE is "TRUE", the run
 // that ends at once while it exists, its removal at the normal end) and the end of a run whose
 // removable medium has gone.
-#include "engine/script/engine_run_phases.h"
+#include "engine/startup/engine_run_phases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Engine globals and the standard message box caption (see engine_globals.h).
-#include "engine/startup/engine_globals.h"
+#include "engine/run/engine_globals.h"
 
 namespace kel {
 namespace {

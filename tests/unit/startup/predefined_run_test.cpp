@@ -5,7 +5,7 @@
 // engine that names the run's product.
 #include <gtest/gtest.h>
 
-#include "engine/script/engine_run_phases.h"
+#include "engine/startup/engine_run_phases.h"
 #include "script/interpreter_fixture.h"
 #include "support/fake_setup_ports.h"
 

@@ -20,10 +20,10 @@
 #include "engine/platform/source_medium.h"
 #include "engine/platform/wow64_views.h"
 #include "engine/script/run_seams.h"
-#include "engine/startup/engine_globals.h"
+#include "engine/run/engine_globals.h"
 #include "engine/startup/selection_restore.h"
 #include "engine/startup/setup_bootstrap.h"
-#include "engine/startup/trace_log.h"
+#include "engine/run/trace_log.h"
 #include "engine/vars/predefined_variables.h"
 
 namespace kel {

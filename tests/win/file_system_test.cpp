@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_file_system.h"
 #include "winsupport/text_conversion.h"
 #include "engine/run/trace_log.h"
@@ -155,10 +156,8 @@ TEST_F(Win32FileSystemTest, ListFolderAndRemoveFolder) {
 TEST_F(Win32FileSystemTest, TraceLogIsUtf16WithoutMarkAndTruncatedOnce) {
     const std::string path = root + "trace.log";
     files.WriteFile(path, "old content of an earlier run");
-    TraceLog trace(files, [](std::string_view line) {
-        const std::wstring wide = AnsiToWide(line);
-        return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-    });
+    const Win32AnsiUtf16 encoder;
+    TraceLog trace(files, encoder);
     trace.Write("not written: no path yet");
     trace.SetPath(path);
     trace.Write("<Tarnwick>");

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "engine/installer/definition_commands.h"
+#include "engine/installer/definition_phases.h"
 #include "engine/media/archive_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "engine/platform/unique_handle.h"
@@ -168,6 +170,11 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
                                {files_, clock, messages, boxes, &waker, &codePage}};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
+    InstallerLists installerLists;
+    installerLists.SetExecutedStatements(&phases.ExecutedStatements());
+    DefinitionRunPhases definitionPhases(installerLists);
+    phases.JoinDefinitions(definitionPhases);
+    RegisterDefinitionCommands(commands, installerLists);
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(wow64Views);

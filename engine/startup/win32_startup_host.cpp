@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/installer/component_commands.h"
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/media/archive_commands.h"
@@ -175,6 +176,9 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     DefinitionRunPhases definitionPhases(installerLists);
     phases.JoinDefinitions(definitionPhases);
     RegisterDefinitionCommands(commands, installerLists);
+    ComponentTable components;
+    components.Reset();
+    RegisterComponentCommands(commands, components);
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(wow64Views);

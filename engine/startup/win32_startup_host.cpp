@@ -9,6 +9,7 @@
 #include "engine/installer/component_commands.h"
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
+#include "engine/installer/instance_commands.h"
 #include "engine/media/archive_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "engine/platform/unique_handle.h"
@@ -179,6 +180,8 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     ComponentTable components;
     components.Reset();
     RegisterComponentCommands(commands, components);
+    InstanceCodes instance;
+    RegisterInstanceCommands(commands, instance);
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(wow64Views);

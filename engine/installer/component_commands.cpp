@@ -53,9 +53,9 @@ void LoadSelections(CommandContext& context, ComponentTable& components) {
 }  // namespace
 
 void ApplySelections(const SelectionsFile& file, ComponentTable& components, bool replace,
-                     std::string& platformMode) {
+                     std::string& platformMode, bool installed) {
     if (replace) {
-        components.ReplaceFrom(file);
+        components.ReplaceFrom(file, installed);
     } else {
         components.MergeFrom(file);
     }

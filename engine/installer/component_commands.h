@@ -36,6 +36,6 @@ void RegisterComponentCommands(CommandTable& table, ComponentTable& components);
 // pair sets `platformMode` (only to a mode the engine knows). Replace mode (maintenance
 // start-up) replaces the lists; merge mode ("Load Feature Selections") merges the states.
 void ApplySelections(const SelectionsFile& file, ComponentTable& components, bool replace,
-                     std::string& platformMode);
+                     std::string& platformMode, bool installed = true);
 
 }  // namespace kel

@@ -204,7 +204,7 @@ SelectionsFile ComponentTable::ToFile(const SelectionChoices& choices,
     return file;
 }
 
-void ComponentTable::ReplaceFrom(const SelectionsFile& file) {
+void ComponentTable::ReplaceFrom(const SelectionsFile& file, bool installed) {
     names_ = file.names;
     states_ = file.states;
     descriptions_.assign(names_.size(), "");
@@ -213,7 +213,7 @@ void ComponentTable::ReplaceFrom(const SelectionsFile& file) {
     fixed_ = file.fixed;
     space_ = file.space;
     baseline_ = 0;
-    baseline_ = TotalSpace();
+    if (installed) baseline_ = TotalSpace();
 }
 
 void ComponentTable::MergeFrom(const SelectionsFile& file) {

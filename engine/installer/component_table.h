@@ -71,9 +71,9 @@ class ComponentTable {
     // their current values; the platform and cache override pairs come last, once each.
     using VariableValue = std::function<std::string(const std::string&)>;
     SelectionsFile ToFile(const SelectionChoices& choices, const VariableValue& valueOf) const;
-    // Maintenance start-up: the file's lists replace the table's, and the baseline becomes the
-    // size of what was selected.
-    void ReplaceFrom(const SelectionsFile& file);
+    // The file's lists replace the table's. For an installed build (maintenance start-up) the
+    // baseline becomes the size of what was selected; otherwise it is 0.
+    void ReplaceFrom(const SelectionsFile& file, bool installed = true);
     // "Load Feature Selections": components the script defined take the loaded states; deleted,
     // hidden and fixed become the loaded lists; the space stays.
     void MergeFrom(const SelectionsFile& file);

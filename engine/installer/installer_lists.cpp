@@ -52,6 +52,7 @@ void InstallerLists::Reset() {
     shortcutTexts_.clear();
     fileTypeTexts_.clear();
     pinList_.clear();
+    previousPinList_.clear();
     webMedia_ = WebMediaBlock{};
 }
 

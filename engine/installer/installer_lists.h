@@ -82,6 +82,8 @@ class InstallerLists {
     std::vector<FileTypeText>& FileTypeTexts() { return fileTypeTexts_; }
     // Lines "link path|pin flags|target path".
     std::vector<std::string>& PinList() { return pinList_; }
+    // The pin list an earlier run saved: what the next install unpins.
+    std::vector<std::string>& PreviousPinList() { return previousPinList_; }
     WebMediaBlock& CurrentWebMedia() { return webMedia_; }
 
     // The executed-statement list of the compile check, which the definitions mark; none: no
@@ -99,6 +101,7 @@ class InstallerLists {
     std::vector<ShortcutText> shortcutTexts_;
     std::vector<FileTypeText> fileTypeTexts_;
     std::vector<std::string> pinList_;
+    std::vector<std::string> previousPinList_;
     WebMediaBlock webMedia_;
     std::vector<std::string>* executed_ = nullptr;
 };

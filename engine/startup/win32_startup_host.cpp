@@ -10,6 +10,7 @@
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/installer/instance_commands.h"
+#include "engine/installer/saved_selections.h"
 #include "engine/media/archive_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "engine/platform/unique_handle.h"
@@ -165,20 +166,20 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     Win32SystemFacts system;
     Win32InstallerQuery installer;
     const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
-    EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
+    InstallerLists installerLists;
+    ComponentTable components;
+    SavedSelections savedSelections(files_, components, installerLists, Globals().exeBaseName);
+    EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals(), &savedSelections);
     Win32ThreadWaker waker;
     Win32CodePage codePage;
     RunEnvironment environment{Globals(), trace,
                                {files_, clock, messages, boxes, &waker, &codePage}};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
-    InstallerLists installerLists;
     installerLists.SetExecutedStatements(&phases.ExecutedStatements());
     DefinitionRunPhases definitionPhases(installerLists);
     phases.JoinDefinitions(definitionPhases);
     RegisterDefinitionCommands(commands, installerLists);
-    ComponentTable components;
-    components.Reset();
     RegisterComponentCommands(commands, components);
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);

@@ -2,6 +2,8 @@
 #include "engine/installer/component_table.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/text_rules.h"
@@ -169,10 +171,23 @@ std::int64_t ComponentTable::SizeOf(std::string_view name) const {
     return ParseInt64(space_[at + 1]).value_or(0);
 }
 
+// One pass over each list, so that thousands of components cost no more than a few reads each.
 std::int64_t ComponentTable::TotalSpace() const {
+    std::unordered_map<std::string_view, std::int64_t, CaseInsensitiveHash, CaseInsensitiveEqual>
+        sizes;
+    for (std::size_t i = 0; i + 1 < space_.size(); i += 2) {
+        sizes.emplace(space_[i], ParseInt64(space_[i + 1]).value_or(0));  // the first one counts
+    }
+    const std::unordered_set<std::string_view, CaseInsensitiveHash, CaseInsensitiveEqual> deleted(
+        deleted_.begin(), deleted_.end());
+    std::unordered_set<std::string_view, CaseInsensitiveHash, CaseInsensitiveEqual> counted;
     std::int64_t total = 0;
-    for (const std::string& name : names_) {
-        if (IsSelected(name)) total += SizeOf(name);
+    for (std::size_t i = 0; i < names_.size() && i < states_.size(); ++i) {
+        // A name listed twice in a loaded file counts once, with its first entry.
+        if (!counted.insert(names_[i]).second) continue;
+        if (!IsTrueText(states_[i]) || deleted.contains(names_[i])) continue;
+        const auto size = sizes.find(names_[i]);
+        if (size != sizes.end()) total += size->second;
     }
     return total - baseline_;
 }
@@ -217,12 +232,17 @@ void ComponentTable::ReplaceFrom(const SelectionsFile& file, bool installed) {
 }
 
 void ComponentTable::MergeFrom(const SelectionsFile& file) {
-    for (std::size_t i = 0; i < file.names.size(); ++i) {
-        for (std::size_t j = 0; j < names_.size(); ++j) {
-            if (!EqualsIgnoreCase(names_[j], file.names[i])) continue;
-            if (states_.size() <= j) states_.resize(j + 1);
-            states_[j] = file.states[i];
-        }
+    // The last loaded entry of a name wins, as when the entries are applied in file order.
+    std::unordered_map<std::string_view, std::string_view, CaseInsensitiveHash,
+                       CaseInsensitiveEqual>
+        loaded;
+    for (std::size_t i = 0; i < file.names.size() && i < file.states.size(); ++i) {
+        loaded.insert_or_assign(file.names[i], file.states[i]);
+    }
+    if (states_.size() < names_.size()) states_.resize(names_.size());
+    for (std::size_t j = 0; j < names_.size(); ++j) {
+        const auto state = loaded.find(names_[j]);
+        if (state != loaded.end()) states_[j] = std::string(state->second);
     }
     deleted_ = file.deleted;
     hidden_ = file.hidden;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/base/ansi_text.h"
+#include "engine/script/languages.h"
 #include "engine/vars/variables.h"
 
 namespace kel {
@@ -174,6 +175,21 @@ void DatabaseEditor::ReplaceFileTypeTexts(const std::string& path,
         }
     }
     database->Commit();
+}
+
+void EditTextsBeforeApply(DatabaseEditor& editor, InstallerLists& lists, const std::string& path,
+                          const std::string& language) {
+    if (language.empty()) return;
+    lists.RecordProperty(kProductLanguageProperty, LanguageId(language));
+    editor.ReplaceShortcutTexts(path, lists.ShortcutTexts());
+    editor.ReplaceFileTypeTexts(path, lists.FileTypeTexts());
+}
+
+void EditForInstall(DatabaseEditor& editor, InstallerLists& lists, InstanceCodes& instance,
+                    const std::string& path, bool patch, std::string_view platformMode) {
+    if (!patch) editor.WriteProperties(path, lists, instance);
+    editor.SetPlatform(path, platformMode);
+    editor.MarkNoElevation(path);
 }
 
 bool PackageCodeMatches(InstallerQuery& installer, const std::string& productCode,

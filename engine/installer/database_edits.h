@@ -66,6 +66,18 @@ class DatabaseEditor {
     GuidSource newGuid_;
 };
 
+inline constexpr std::string_view kProductLanguageProperty = "ProductLanguage";
+
+// The edits of one "Apply Changes", in its order. Before the installer worker starts, and only
+// with a language chosen: "ProductLanguage" is recorded with the language's id (1033 for a name
+// the engine does not know), then the shortcut and file-type texts are replaced.
+void EditTextsBeforeApply(DatabaseEditor& editor, InstallerLists& lists, const std::string& path,
+                          const std::string& language);
+// In the worker: the recorded properties (not when a patch is applied), the platform, the
+// no-elevation mark.
+void EditForInstall(DatabaseEditor& editor, InstallerLists& lists, InstanceCodes& instance,
+                    const std::string& path, bool patch, std::string_view platformMode);
+
 // Whether the installed product came from the package with this code (ignoring case).
 bool PackageCodeMatches(InstallerQuery& installer, const std::string& productCode,
                         const std::string& packageCode);

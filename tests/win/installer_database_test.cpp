@@ -231,6 +231,52 @@ TEST_F(InstallerDatabaseEdits, DatabasesThatCannotBeEditedAreErrors) {
                  InstallerDatabaseError);
 }
 
+// One apply's edits in their order, with a language chosen: what the installer then reads.
+TEST_F(InstallerDatabaseEdits, AnApplyWithALanguageEditsTextsPropertiesPlatformAndWordCount) {
+    lists.RecordEnable("00000001", false);
+    lists.ShortcutTexts().push_back({"P00000001_1", "Liesmi~1|Liesmich", "Zuerst lesen"});
+    lists.FileTypeTexts().push_back({"Kel.Doc", "Kel.Doc", "Kel-Dokument"});
+    lists.RecordEnable("00000001", true);
+    EditTextsBeforeApply(editor, lists, path, "German");
+    EditForInstall(editor, lists, instance, path, false, "x64");
+
+    EXPECT_EQ(Property(path, "ProductLanguage"), "1031");
+    EXPECT_EQ(Property(path, "A00000001"), "TRUE");
+    EXPECT_EQ(Column(path, "SELECT `Name` FROM `Shortcut`"),
+              std::vector<std::string>{"Liesmi~1|Liesmich"});
+    EXPECT_EQ(Column(path, "SELECT `Description` FROM `ProgId` WHERE `ProgId` = 'Kel.Doc'"),
+              std::vector<std::string>{"Kel-Dokument"});
+    EXPECT_EQ(ReadSummary(path, kSummaryTemplate).text, "x64;1033");
+    EXPECT_EQ(ReadSummary(path, kSummaryWordCount).integer, 10);
+
+    // Without a language nothing is translated; a patch keeps the queue for later.
+    InstallerLists other;
+    other.RecordEnable("00000002", true);
+    EditTextsBeforeApply(editor, other, path, "");
+    EditForInstall(editor, other, instance, path, true, "x64");
+    EXPECT_EQ(Property(path, "A00000002"), "<missing>");
+    EXPECT_TRUE(other.QueueCreated());
+}
+
+// The edited database still installs: its word count keeps the compressed bit, and the recorded
+// enable property switches the guarded component on.
+TEST_F(InstallerDatabaseEdits, TheEditedDatabaseInstalls) {
+    constexpr const char* kProduct = "{3C9E2A61-7B4D-4F2E-9A15-6D8C0B1E2F31}";
+    lists.RecordEnable("00000001", false);
+    lists.RecordEnable("00000001", true);
+    EditForInstall(editor, lists, instance, path, false, "Win32");
+    MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+    ASSERT_EQ(MsiInstallProductA(path.c_str(), ""), ERROR_SUCCESS);
+    char folder[MAX_PATH] = {};
+    DWORD size = sizeof folder;
+    MsiGetProductInfoA(kProduct, INSTALLPROPERTY_INSTALLLOCATION, folder, &size);
+    char programFiles[MAX_PATH] = {};
+    ExpandEnvironmentStringsA("%ProgramFiles%\\Kel Editable\\readme.txt", programFiles, MAX_PATH);
+    EXPECT_NE(GetFileAttributesA(programFiles), INVALID_FILE_ATTRIBUTES) << programFiles;
+    EXPECT_EQ(MsiConfigureProductA(kProduct, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT),
+              ERROR_SUCCESS);
+}
+
 bool UnderWine() {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;

@@ -64,6 +64,18 @@ TEST_F(ComponentCommands, RedefiningADeletedComponentRestoresItAndKeepsItsState)
     EXPECT_EQ(components.Names().size(), 2u);  // the built-in one and Docs
 }
 
+TEST_F(ComponentCommands, EmptyAndRepeatedNamesMakeNoExtraComponents) {
+    Run({Assign("EMPTY", ""), Define(""), Define("$"), Define("Main", "TRUE", "a"),
+         Define("MAIN", "FALSE", "b"),
+         Define("$EMPTY$"), State("", "$A$"), Total(""), Write("$A$ $SIZE$")});
+    EXPECT_EQ(components.Names(), (std::vector<std::string>{"QORV-PREDEF-COMPONENT", "Main"}));
+    EXPECT_EQ(components.Descriptions()[1], "b");
+    EXPECT_EQ(components.States()[1], "TRUE");  // the first definition's state stays
+    EXPECT_EQ(components.Space(),
+              (std::vector<std::string>{"QORV-PREDEF-COMPONENT", "0", "Main", "0", "MAIN", "0"}));
+    EXPECT_EQ(Output(), std::vector<std::string>{"FALSE 0"});
+}
+
 TEST_F(ComponentCommands, HiddenAndFixedReachDownTheTree) {
     Run({Define("Tools"), Define("Tools\\Extras"), Define("Toolsmith"),
          {cmd::kSetComponentVisibility, {"Tools", "FALSE"}},

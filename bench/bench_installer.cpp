@@ -15,7 +15,8 @@ ComponentTable LargeTable() {
     ComponentTable table;
     table.Reset();
     for (int i = 0; i < kComponents; ++i) {
-        const std::string name = "Feature " + std::to_string(i / 50) + "\\Part " + std::to_string(i);
+        const std::string name =
+            "Feature " + std::to_string(i / 50) + "\\Part " + std::to_string(i);
         table.Define(name, i % 3 != 0, "Description of part " + std::to_string(i), name);
         table.SetSpace(name, std::to_string(1000 + i));
         if (i % 40 == 0) table.SetVisibility(name, false);

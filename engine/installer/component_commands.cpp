@@ -80,9 +80,8 @@ void RegisterComponentCommands(CommandTable& table, ComponentTable& components) 
     ComponentTable* c = &components;
     table.Add(cmd::kDefineComponent, [c](CommandContext& x) { DefineComponent(x, *c); });
     table.Add(cmd::kDeleteComponent, [c](CommandContext& x) { c->Delete(ComponentName(x)); });
-    table.Add(cmd::kSetComponentState, [c](CommandContext& x) {
-        c->SetState(ComponentName(x), IsTrueText(x.Expanded(2)));
-    });
+    table.Add(cmd::kSetComponentState,
+              [c](CommandContext& x) { c->SetState(ComponentName(x), IsTrueText(x.Expanded(2))); });
     table.Add(cmd::kSetComponentChoice, [c](CommandContext& x) {
         c->SetChoice(ComponentName(x), IsTrueText(x.Expanded(2)));
     });

@@ -34,8 +34,8 @@ void RemoveFirst(std::vector<std::string>& list, std::string_view name) {
 std::string GroupedDigits(std::int64_t value) {
     const bool negative = value < 0;
     // Through the unsigned magnitude, so the most negative value has one too.
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                       : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::string digits = std::to_string(magnitude);
     std::string grouped;
     for (std::size_t i = 0; i < digits.size(); ++i) {

@@ -21,8 +21,7 @@ constexpr std::string_view kLinkExtension = ".lnk";
 // One definition statement being recorded.
 class Definition {
   public:
-    Definition(CommandContext& context, InstallerLists& lists)
-        : context_(context), lists_(lists) {}
+    Definition(CommandContext& context, InstallerLists& lists) : context_(context), lists_(lists) {}
 
     const std::string& Header() {
         if (header_.empty()) header_ = context_.Script().GetCommandHeader(context_.Index(), true);
@@ -215,7 +214,8 @@ void SetWebMediaBlock(CommandContext& context, InstallerLists& lists) {
     WebMediaBlock& block = lists.CurrentWebMedia();
     const std::string name = context.Raw(1);
     block.locations = SplitTextLines(context.Expanded(2));
-    block.archivePath = context.Globals().sourceDataDir + name + std::string(kWebMediaArchiveExtension);
+    block.archivePath =
+        context.Globals().sourceDataDir + name + std::string(kWebMediaArchiveExtension);
     block.password = MediaPassword(context.Script(), name);
 }
 
@@ -256,9 +256,8 @@ void RegisterDefinitionCommands(CommandTable& table, InstallerLists& lists, OnDe
     table.Add(cmd::kInstallFiles, PayloadCommand(lists, media, 3));
     table.Add(cmd::kInstallAssembly, PayloadCommand(lists, media, 3));
     table.Add(cmd::kInstallOdbcDriver, PayloadCommand(lists, media, 4));
-    table.Add(cmd::kInstallService, [&lists, media](CommandContext& context) {
-        InstallService(context, lists, media);
-    });
+    table.Add(cmd::kInstallService,
+              [&lists, media](CommandContext& context) { InstallService(context, lists, media); });
     table.Add(cmd::kCreateOdbcDsn, [&lists](CommandContext& c) { CreateOdbcDsn(c, lists); });
     table.Add(cmd::kControlService, [&lists](CommandContext& c) { ControlService(c, lists); });
     table.Add(cmd::kWriteRegistry, [&lists](CommandContext& c) { WriteRegistry(c, lists); });

@@ -20,9 +20,9 @@ inline constexpr int kNoImage = -1;
 
 struct FeatureTreeNode {
     std::string text;
-    int parent = -1;         // index of the parent node; -1 at the top
-    int image = kNoImage;    // a component's own node: 1 selected, 0 not; a level node: none
-    std::size_t data = 0;    // a component's own node: its 1-based index; a level node: 0
+    int parent = -1;       // index of the parent node; -1 at the top
+    int image = kNoImage;  // a component's own node: 1 selected, 0 not; a level node: none
+    std::size_t data = 0;  // a component's own node: its 1-based index; a level node: 0
     bool operator==(const FeatureTreeNode&) const = default;
 };
 

@@ -21,14 +21,15 @@ void Set64BitMode(CommandContext& context) {
 std::string PatchBeside(const std::string& database) {
     const std::size_t dot = database.rfind('.');
     const std::size_t slash = database.rfind('\\');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? database.substr(0, dot) : database) + std::string(kPatchExtension);
 }
 
 }  // namespace
 
-void RegisterInstanceCommands(CommandTable& table, InstanceCodes& instance,
-                              InstanceRewrite rewrite, DatabaseEditor::GuidSource newGuid) {
+void RegisterInstanceCommands(CommandTable& table, InstanceCodes& instance, InstanceRewrite rewrite,
+                              DatabaseEditor::GuidSource newGuid) {
     table.Add(kSet64BitMode, [](CommandContext& context) { Set64BitMode(context); });
     table.Add(kTransformInstance, [&instance, rewrite = std::move(rewrite),
                                    newGuid = std::move(newGuid)](CommandContext& context) {

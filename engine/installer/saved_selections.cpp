@@ -38,8 +38,7 @@ void SavedSelections::LoadInstalledBuild(const std::string& cacheDir,
     LoadBuild(cacheDir, maintenanceSize);
 }
 
-void SavedSelections::LoadPatchedBuild(const std::string& cacheDir,
-                                       std::int64_t& maintenanceSize) {
+void SavedSelections::LoadPatchedBuild(const std::string& cacheDir, std::int64_t& maintenanceSize) {
     LoadBuild(cacheDir, maintenanceSize);
 }
 

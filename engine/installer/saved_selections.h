@@ -24,7 +24,9 @@ class SavedSelections final : public SelectionRestore {
   public:
     SavedSelections(FileSystem& files, ComponentTable& components, InstallerLists& lists,
                     std::string exeBaseName)
-        : files_(files), components_(components), lists_(lists),
+        : files_(files),
+          components_(components),
+          lists_(lists),
           exeBaseName_(std::move(exeBaseName)) {}
 
     void LoadInstalledBuild(const std::string& cacheDir, std::int64_t& maintenanceSize) override;

@@ -2,6 +2,7 @@
 #include "engine/platform/win32_installer_database.h"
 
 #include <windows.h>
+// The installer headers need the Windows types first.
 #include <msi.h>
 #include <msiquery.h>
 
@@ -64,8 +65,8 @@ const MsiBinding& Binding() {
     std::call_once(once, [] {
         char folder[MAX_PATH + 1] = {};
         const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-        const std::string path = std::string(folder, length <= MAX_PATH ? length : 0) +
-                                 kInstallerLibrary;
+        const std::string path =
+            std::string(folder, length <= MAX_PATH ? length : 0) + kInstallerLibrary;
         // Kept loaded for the rest of the process: handles outlive any one database.
         HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!library) {
@@ -128,7 +129,8 @@ class Win32InstallerDatabase final : public InstallerDatabase {
         Check(Msi().viewExecute(view.handle.Get(), parameters.Get()), "MsiViewExecute", sql);
         const std::vector<bool> integers = IntegerColumns(view, sql);
         std::vector<DatabaseRow> rows;
-        for (UniqueMsiHandle record; Fetch(view, sql, record);) rows.push_back(Read(record, integers));
+        for (UniqueMsiHandle record; Fetch(view, sql, record);)
+            rows.push_back(Read(record, integers));
         return rows;
     }
 
@@ -283,7 +285,8 @@ class Win32InstallerDatabase final : public InstallerDatabase {
             if (Msi().recordIsNull(record.Get(), i)) {
                 row.emplace_back(std::monostate{});
             } else if (integers[i - 1]) {
-                row.emplace_back(static_cast<std::int32_t>(Msi().recordGetInteger(record.Get(), i)));
+                row.emplace_back(
+                    static_cast<std::int32_t>(Msi().recordGetInteger(record.Get(), i)));
             } else {
                 row.emplace_back(GetString(record, i));
             }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// The installer headers need the Windows types first.
 #include <msi.h>
 #include <msiquery.h>
 
@@ -211,7 +212,8 @@ TEST_F(InstallerDatabaseEdits, DatabasesThatCannotBeEditedAreErrors) {
     EXPECT_TRUE(lists.QueueCreated());  // kept for another attempt
 
     const std::string damaged = path + ".damaged.msi";
-    HANDLE file = CreateFileA(damaged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file =
+        CreateFileA(damaged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     const char noise[] = "not an installer database, just bytes";
     DWORD written = 0;
     WriteFile(file, noise, sizeof noise, &written, nullptr);

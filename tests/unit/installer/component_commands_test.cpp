@@ -2,11 +2,12 @@
 // whole-name matching, the tree rules of hidden and fixed, sizes and their texts, and the
 // selections file: save, load and save again give the same bytes, and a bad file is ignored as a
 // whole.
+#include "engine/installer/component_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "engine/installer/component_commands.h"
 #include "script/interpreter_fixture.h"
 
 namespace kel::testing {
@@ -45,9 +46,15 @@ class ComponentCommands : public InterpreterTest {
 };
 
 TEST_F(ComponentCommands, NamesMatchWholeAndIgnoringCase) {
-    Run({Define("Toolbox"), Space("toolbox", "500"), Define("Tool", "FALSE"),
-         {cmd::kSetComponentState, {"TOOL", "TRUE"}}, {cmd::kDeleteComponent, {"Toolbo"}},
-         State("Toolbox", "$A$"), State("tool", "$B$"), Total("Tool"), Write("$A$ $B$ $SIZE$")});
+    Run({Define("Toolbox"),
+         Space("toolbox", "500"),
+         Define("Tool", "FALSE"),
+         {cmd::kSetComponentState, {"TOOL", "TRUE"}},
+         {cmd::kDeleteComponent, {"Toolbo"}},
+         State("Toolbox", "$A$"),
+         State("tool", "$B$"),
+         Total("Tool"),
+         Write("$A$ $B$ $SIZE$")});
     EXPECT_EQ(Output(), std::vector<std::string>{"TRUE TRUE 0"});
     // A component called like a size is looked up at name lines only.
     components.Reset();
@@ -56,8 +63,12 @@ TEST_F(ComponentCommands, NamesMatchWholeAndIgnoringCase) {
 }
 
 TEST_F(ComponentCommands, RedefiningADeletedComponentRestoresItAndKeepsItsState) {
-    Run({Define("Docs", "FALSE", "first"), {cmd::kDeleteComponent, {"Docs"}}, State("Docs", "$A$"),
-         Define("docs", "TRUE", "second"), State("Docs", "$B$"), Write("$A$ $B$")});
+    Run({Define("Docs", "FALSE", "first"),
+         {cmd::kDeleteComponent, {"Docs"}},
+         State("Docs", "$A$"),
+         Define("docs", "TRUE", "second"),
+         State("Docs", "$B$"),
+         Write("$A$ $B$")});
     EXPECT_EQ(Output(), std::vector<std::string>{"FALSE FALSE"});
     EXPECT_TRUE(components.Deleted().empty());
     EXPECT_EQ(components.Descriptions()[*components.Find("Docs")], "second");
@@ -66,8 +77,8 @@ TEST_F(ComponentCommands, RedefiningADeletedComponentRestoresItAndKeepsItsState)
 
 TEST_F(ComponentCommands, EmptyAndRepeatedNamesMakeNoExtraComponents) {
     Run({Assign("EMPTY", ""), Define(""), Define("$"), Define("Main", "TRUE", "a"),
-         Define("MAIN", "FALSE", "b"),
-         Define("$EMPTY$"), State("", "$A$"), Total(""), Write("$A$ $SIZE$")});
+         Define("MAIN", "FALSE", "b"), Define("$EMPTY$"), State("", "$A$"), Total(""),
+         Write("$A$ $SIZE$")});
     EXPECT_EQ(components.Names(), (std::vector<std::string>{"QORV-PREDEF-COMPONENT", "Main"}));
     EXPECT_EQ(components.Descriptions()[1], "b");
     EXPECT_EQ(components.States()[1], "TRUE");  // the first definition's state stays
@@ -77,7 +88,9 @@ TEST_F(ComponentCommands, EmptyAndRepeatedNamesMakeNoExtraComponents) {
 }
 
 TEST_F(ComponentCommands, HiddenAndFixedReachDownTheTree) {
-    Run({Define("Tools"), Define("Tools\\Extras"), Define("Toolsmith"),
+    Run({Define("Tools"),
+         Define("Tools\\Extras"),
+         Define("Toolsmith"),
          {cmd::kSetComponentVisibility, {"Tools", "FALSE"}},
          {cmd::kSetComponentChoice, {"Tools", "FALSE"}},
          {cmd::kSetComponentChoice, {"Tools\\Extras", "TRUE"}},
@@ -108,7 +121,8 @@ TEST_F(ComponentCommands, SaveLoadSaveGivesTheSameBytes) {
     SelectionsFile earlier = components.ToFile({}, [](const std::string&) { return ""; });
     earlier.names = {"Main", "Main\\Help"};
     earlier.states = {"TRUE", "FALSE"};
-    earlier.pairs = {{"USERNAME", "Ann$NEWLINE$Lee"}, {"QORV64WOW", "x64"}, {"OVERRIDECACHE", "D:\\c"}};
+    earlier.pairs = {
+        {"USERNAME", "Ann$NEWLINE$Lee"}, {"QORV64WOW", "x64"}, {"OVERRIDECACHE", "D:\\c"}};
     files.AddFile("C:\\out\\earlier.dat", WriteSelectionsFile(earlier));
     const std::vector<Statement> definitions{Define("Main", "FALSE"), Define("Main\\Help", "TRUE"),
                                              Space("Main", "2048"), Assign("ALLUSERS", "1")};
@@ -142,8 +156,11 @@ TEST_F(ComponentCommands, LoadingMergesOnlyDefinedComponents) {
     file.states = {"FALSE", "TRUE"};
     file.hidden = {"Known"};
     files.AddFile(kSelections, WriteSelectionsFile(file));
-    Run({Define("Known", "TRUE"), {cmd::kLoadFeatureSelections, {kSelections}},
-         State("known", "$A$"), State("Unknown", "$B$"), Write("$A$ $B$")});
+    Run({Define("Known", "TRUE"),
+         {cmd::kLoadFeatureSelections, {kSelections}},
+         State("known", "$A$"),
+         State("Unknown", "$B$"),
+         Write("$A$ $B$")});
     EXPECT_EQ(Output(), std::vector<std::string>{"FALSE FALSE"});
     EXPECT_FALSE(components.Find("Unknown"));
     EXPECT_EQ(components.Hidden(), std::vector<std::string>{"Known"});
@@ -177,13 +194,17 @@ TEST_F(ComponentCommands, ABadSelectionsFileIsIgnoredAsAWhole) {
         SCOPED_TRACE(c.label);
         components.Reset();
         files.AddFile(kSelections, c.content);
-        Run({Define("Main", "TRUE"), Assign("TARGETDIR", "C:\\Default\\"),
-             {cmd::kLoadFeatureSelections, {kSelections}}, State("Main", "$A$"),
+        Run({Define("Main", "TRUE"),
+             Assign("TARGETDIR", "C:\\Default\\"),
+             {cmd::kLoadFeatureSelections, {kSelections}},
+             State("Main", "$A$"),
              Write("$A$ $TARGETDIR$")});
         EXPECT_EQ(Output().back(), "TRUE C:\\Default\\");
     }
     files.AddFile(kSelections, text);  // the good file does load
-    Run({Define("Main", "TRUE"), {cmd::kLoadFeatureSelections, {kSelections}}, State("Main", "$A$"),
+    Run({Define("Main", "TRUE"),
+         {cmd::kLoadFeatureSelections, {kSelections}},
+         State("Main", "$A$"),
          Write("$A$ $TARGETDIR$")});
     EXPECT_EQ(Output().back(), "FALSE C:\\Loaded\\");
 }

@@ -1,11 +1,12 @@
 // The installation definitions run by the interpreter: the start-up pass of enable properties,
 // what each definition command records (queue, recorded list, executed marks, side lists), path
 // normalisation, localization, a missing header, and the on-demand media step with its failures.
+#include "engine/installer/definition_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/script/cancel_outcome.h"
 #include "script/interpreter_fixture.h"
@@ -97,13 +98,16 @@ class DefinitionCommands : public InterpreterTest {
 
 TEST_F(DefinitionCommands, EveryHeaderStartsFalseAndOnlyExecutedStatementsTurnTrue) {
     // Statement 2 is skipped by the If, statement 4 has no header and is not a definition.
-    RunDefinitions(WithHeaders({Assign("GO", "no"), If("GO", "0", "yes"),
-                                {cmd::kCreateFolder, {"C:\\skipped"}}, End(),
+    RunDefinitions(WithHeaders({Assign("GO", "no"),
+                                If("GO", "0", "yes"),
+                                {cmd::kCreateFolder, {"C:\\skipped"}},
+                                End(),
                                 {cmd::kCreateFolder, {"C:\\\\done\\\\now"}}},
                                {0, 1, 3}));
-    const std::vector<QueuedProperty> expected{
-        {"A00000002", "FALSE"}, {"A00000004", "FALSE"},
-        {"A00000004", "TRUE"},  {"P00000004_1", "C:\\done\\now"}};
+    const std::vector<QueuedProperty> expected{{"A00000002", "FALSE"},
+                                               {"A00000004", "FALSE"},
+                                               {"A00000004", "TRUE"},
+                                               {"P00000004_1", "C:\\done\\now"}};
     EXPECT_EQ(lists.Queue(), expected);
     EXPECT_EQ(lists.RecordedProperties(),
               (std::vector<std::string>{"A00000002", "FALSE", "A00000004", "FALSE", "A00000004",
@@ -140,18 +144,20 @@ TEST_P(DefinitionParameters, RecordsEnableThenParametersInOrder) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-const std::vector<std::string> kFifteen{"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8",
+const std::vector<std::string> kFifteen{"f1", "f2",   "f3",  "f4",  "f5",  "f6",  "f7", "f8",
                                         "f9", "a~b~", "f11", "f12", "f13", "f14", "f15"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DefinitionParameters,
     ::testing::Values(
-        ParameterCase{"InstallFiles", {cmd::kInstallFiles, {"x", "y", "$DIR$\\App"}},
+        ParameterCase{"InstallFiles",
+                      {cmd::kInstallFiles, {"x", "y", "$DIR$\\App"}},
                       {"C:\\Program Files\\App"}},
-        ParameterCase{"InstallAssembly", {cmd::kInstallAssembly, {"x", "y", "\\\\server\\\\share"}},
+        ParameterCase{"InstallAssembly",
+                      {cmd::kInstallAssembly, {"x", "y", "\\\\server\\\\share"}},
                       {"\\\\server\\share"}},
-        ParameterCase{"InstallOdbcDriver", {cmd::kInstallOdbcDriver, {"1", "2", "3", "drv"}},
-                      {"drv"}},
+        ParameterCase{
+            "InstallOdbcDriver", {cmd::kInstallOdbcDriver, {"1", "2", "3", "drv"}}, {"drv"}},
         ParameterCase{"CreateOdbcDsn", {cmd::kCreateOdbcDsn, {"dsn"}}, {}},
         ParameterCase{"InstallServiceNullMarkers",
                       {cmd::kInstallService, kFifteen},
@@ -160,18 +166,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"WriteRegistryWithVariables",
                       {cmd::kWriteRegistry, {"HKLM", "Key", "$DIR$", "fixed", "v$DIR$"}},
                       {"C:\\Program Files\\", kNone, "vC:\\Program Files\\"}},
-        ParameterCase{"WriteRegistryFixed", {cmd::kWriteRegistry, {"HKLM", "Key", "a", "b", "c"}},
-                      {}},
+        ParameterCase{
+            "WriteRegistryFixed", {cmd::kWriteRegistry, {"HKLM", "Key", "a", "b", "c"}}, {}},
         ParameterCase{"CreateFileType",
                       {cmd::kCreateFileType, {"Kel.Doc", "kdoc", "Kel document", "4", "5"}},
                       {"Kel.Doc", "kdoc", "Kel document", "4", "5"}},
-        ParameterCase{"CopyMoveLocalFiles", {cmd::kCopyMoveLocalFiles, {"from", "2", "to"}},
-                      {"from", "to"}},
+        ParameterCase{
+            "CopyMoveLocalFiles", {cmd::kCopyMoveLocalFiles, {"from", "2", "to"}}, {"from", "to"}},
         ParameterCase{"DeleteFiles", {cmd::kDeleteFiles, {"C:\\old\\*.tmp"}}, {"C:\\old\\*.tmp"}},
         ParameterCase{"EditIniFile",
                       {cmd::kEditIniFile, {"$DIR$", "a.ini", "3", "Section", "Key", "Value"}},
                       {"C:\\Program Files\\", "Section", "Key", "Value"}},
-        ParameterCase{"SetEnvironment", {cmd::kSetEnvironment, {"PATH", "$DIR$bin"}},
+        ParameterCase{"SetEnvironment",
+                      {cmd::kSetEnvironment, {"PATH", "$DIR$bin"}},
                       {"C:\\Program Files\\bin"}}),
     [](const ::testing::TestParamInfo<ParameterCase>& info) { return CaseName(info.param.label); });
 
@@ -262,18 +269,21 @@ TEST_F(DefinitionCommands, WebMediaBlockSetsLocationsArchiveAndPassword) {
     globals.sourceDataDir = "C:\\setup\\data\\";
     Inject("HOST", "example.test");
     // "pw" is 70 77: pairs "07" and "77", each character XORed with its position.
-    std::string stored = "07" "77";
+    std::string stored =
+        "07"
+        "77";
     for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<char>(stored[i] ^ i);
     auto run = [&](const char* passwordName) {
-        ScriptModel script = BuildScript(
-            {{cmd::kWebMediaBlock, {"Block1", "http://$HOST$/a\r\nhttp://mirror/b"}}});
+        ScriptModel script =
+            BuildScript({{cmd::kWebMediaBlock, {"Block1", "http://$HOST$/a\r\nhttp://mirror/b"}}});
         script.webMediaPasswords.Add(passwordName);
         script.webMediaPasswords.Add(stored);
         RunDefinitions(script);
     };
     run("BLOCK1");
     const WebMediaBlock& block = lists.CurrentWebMedia();
-    EXPECT_EQ(block.locations, (std::vector<std::string>{"http://example.test/a", "http://mirror/b"}));
+    EXPECT_EQ(block.locations,
+              (std::vector<std::string>{"http://example.test/a", "http://mirror/b"}));
     EXPECT_EQ(block.archivePath, "C:\\setup\\data\\Block1.7zip");
     EXPECT_EQ(block.password, "pw");
     EXPECT_TRUE(block.resume);
@@ -289,8 +299,14 @@ TEST(MediaPassword, DecodesUntilABadPair) {
         for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(text[i] ^ i);
         return text;
     };
-    EXPECT_EQ(UnscrambleMediaPassword(scramble("14" "24" "34")), "ABC");
-    EXPECT_EQ(UnscrambleMediaPassword(scramble("14" "zz" "34")), "A");
+    EXPECT_EQ(UnscrambleMediaPassword(scramble("14"
+                                               "24"
+                                               "34")),
+              "ABC");
+    EXPECT_EQ(UnscrambleMediaPassword(scramble("14"
+                                               "zz"
+                                               "34")),
+              "A");
     EXPECT_EQ(UnscrambleMediaPassword(scramble("141")), "A");  // odd tail ignored
     EXPECT_EQ(UnscrambleMediaPassword(""), "");
 }

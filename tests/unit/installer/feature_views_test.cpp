@@ -1,8 +1,8 @@
 // The feature tree and check list built from the component table, and a check list's choices
 // read back: shared level nodes, what is left out, whole-name matching, fixed components.
-#include <gtest/gtest.h>
-
 #include "engine/installer/feature_views.h"
+
+#include <gtest/gtest.h>
 
 namespace kel {
 void PrintTo(const FeatureTreeNode& n, std::ostream* out) {
@@ -16,12 +16,12 @@ ComponentTable Table() {
     ComponentTable table;
     table.Reset();
     table.Define("Tools\\Extras", false, "", "Tools\\Extras");  // 2: before its parent
-    table.Define("Tools", true, "", "Tools");                    // 3
-    table.Define("tools\\More", true, "", "tools\\More");        // 4
-    table.Define("Toolbox", true, "", "Toolbox");                // 5
-    table.Define("Hidden", true, "", "Hidden");                  // 6
-    table.Define("Hidden\\Child", true, "", "Hidden\\Child");    // 7
-    table.Define("Gone", true, "", "Gone");                      // 8
+    table.Define("Tools", true, "", "Tools");                   // 3
+    table.Define("tools\\More", true, "", "tools\\More");       // 4
+    table.Define("Toolbox", true, "", "Toolbox");               // 5
+    table.Define("Hidden", true, "", "Hidden");                 // 6
+    table.Define("Hidden\\Child", true, "", "Hidden\\Child");   // 7
+    table.Define("Gone", true, "", "Gone");                     // 8
     table.SetVisibility("Hidden", false);
     table.Delete("Gone");
     return table;

@@ -1,11 +1,12 @@
 // "Set 64 Bit Mode" and "Transform Instance" run by the interpreter, and the text rules of the
 // database edits that need no database: property values, template platforms, new codes.
+#include "engine/installer/instance_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 
-#include "engine/installer/instance_commands.h"
 #include "script/interpreter_fixture.h"
 
 namespace kel::testing {
@@ -34,14 +35,17 @@ TEST_F(InstanceCommands, TheLastTrueParameterChoosesThePlatformMode) {
         const char* mode;
     };
     const Case cases[] = {
-        {"TRUE", "FALSE", "TRUE", "x64"},   {"FALSE", "TRUE", "FALSE", "ia64"},
+        {"TRUE", "FALSE", "TRUE", "x64"},
+        {"FALSE", "TRUE", "FALSE", "ia64"},
         {"FALSE", "FALSE", "FALSE", "ia64"},  // unchanged from the statement before
         {"TRUE", "FALSE", "FALSE", "Win32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Run({{kSet64BitMode, {"FALSE", "TRUE", "FALSE"}},
-             {kSet64BitMode, {c.win32, c.ia64, c.x64}}, {"Show Mode", {}}, Write("$MODE$")});
+             {kSet64BitMode, {c.win32, c.ia64, c.x64}},
+             {"Show Mode", {}},
+             Write("$MODE$")});
         EXPECT_EQ(Output().back(), c.mode);
     }
 }
@@ -71,7 +75,8 @@ TEST(DatabaseTexts, PropertyValuesAndPlatforms) {
 }
 
 TEST(DatabaseTexts, NewCodesAreUpperCaseRandomGuidsInBraces) {
-    const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+    const std::regex form(
+        "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
         const std::string guid = NewGuidText();

@@ -1,9 +1,10 @@
 // The bootstrap's restore of an earlier run's files: a maintenance run replaces the lists and
 // counts the installed size, a first install starts from the built-in component, an older
 // build's choices merge, and damaged files change nothing.
+#include "engine/installer/saved_selections.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/installer/saved_selections.h"
 #include "engine/vars/variables.h"
 #include "support/memory_file_system.h"
 

@@ -115,4 +115,12 @@ bool EngineRunPhases::EndOnEjectedMedium() {
     return true;
 }
 
+void EngineRunPhases::ResetWorkingLists() {
+    if (definitions_) definitions_->ResetWorkingLists();
+}
+
+void EngineRunPhases::QueueCommandHeaderProperties(const ScriptModel& script) {
+    if (definitions_) definitions_->QueueCommandHeaderProperties(script);
+}
+
 }  // namespace kel

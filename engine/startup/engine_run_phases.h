@@ -21,7 +21,7 @@
 #include "engine/platform/wow64_views.h"
 #include "engine/script/run_seams.h"
 #include "engine/run/engine_globals.h"
-#include "engine/startup/selection_restore.h"
+#include "engine/run/selection_restore.h"
 #include "engine/startup/setup_bootstrap.h"
 #include "engine/run/trace_log.h"
 #include "engine/vars/predefined_variables.h"
@@ -66,9 +66,18 @@ class EngineRunPhases : public RunPhases {
     // support folder, writes the premature-eject trace lines and asks for the process to end with
     // the exit code so far.
     bool EndOnEjectedMedium() override;
+    // Handed on to the installation definitions once they are joined.
+    void ResetWorkingLists() override;
+    void QueueCommandHeaderProperties(const ScriptModel& script) override;
+
+    // The installation definitions' preparation (their working lists and the start-up pass of
+    // their enable properties); until joined, those two phases do nothing.
+    void JoinDefinitions(RunPhases& definitions) { definitions_ = &definitions; }
 
     // One entry per statement after the check ("SKIP", "FALSE", ...).
     const std::vector<std::string>& ExecutedStatements() const { return executedStatements_; }
+    // The same list for the definitions, which mark the statements they run ("TRUE").
+    std::vector<std::string>& ExecutedStatements() { return executedStatements_; }
 
     // The lock file of this setup: by the revision code of the bootstrap once it ran.
     std::string LockFilePath(const ScriptModel& script) const;
@@ -88,6 +97,7 @@ class EngineRunPhases : public RunPhases {
     std::vector<std::string> executedStatements_;
     // The lock file made by this run; empty while it holds none.
     std::string heldLock_;
+    RunPhases* definitions_ = nullptr;
 };
 
 // The interpreter's file-system redirection around a command, by the 64-bit view rules.

@@ -48,7 +48,7 @@
 #include "engine/startup/cache_location.h"
 #include "engine/run/engine_globals.h"
 #include "engine/startup/instance_data.h"
-#include "engine/startup/selection_restore.h"
+#include "engine/run/selection_restore.h"
 
 namespace kel {
 
@@ -56,8 +56,6 @@ inline constexpr std::string_view kFailedCacheOverrideReason = "Failed Cache Ove
 inline constexpr std::string_view kLoadOldDataSwitch = "#LOADOLDDATA#";
 // The folder beside the engine that holds the setup's data.
 inline constexpr std::string_view kDataFolderName = "data\\";
-inline constexpr std::string_view kSelectionFileExtension = ".dat";
-inline constexpr std::string_view kPinListExtension = ".lnk";
 
 // What an older build left in its cache folder for a later one (step 10 of the bootstrap).
 struct OlderBuildData {

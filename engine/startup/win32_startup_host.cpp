@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 
+#include "engine/installer/component_commands.h"
+#include "engine/installer/definition_commands.h"
+#include "engine/installer/definition_phases.h"
+#include "engine/installer/instance_commands.h"
+#include "engine/installer/saved_selections.h"
 #include "engine/media/archive_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "winsupport/unique_handle.h"
@@ -131,10 +136,21 @@ void Win32StartupHost::InitDialogs(const std::string&) {}
 void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
-    EngineRunPhases phases(ports_.Phases(), trace_, Globals());
+    InstallerLists installerLists;
+    ComponentTable components;
+    SavedSelections savedSelections(ports_.files, components, installerLists,
+                                    Globals().exeBaseName);
+    EngineRunPhases phases(ports_.Phases(), trace_, Globals(), &savedSelections);
     RunEnvironment environment{Globals(), trace_, ports_.Interpreter()};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
+    installerLists.SetExecutedStatements(&phases.ExecutedStatements());
+    DefinitionRunPhases definitionPhases(installerLists);
+    phases.JoinDefinitions(definitionPhases);
+    RegisterDefinitionCommands(commands, installerLists);
+    RegisterComponentCommands(commands, components);
+    InstanceCodes instance;
+    RegisterInstanceCommands(commands, instance);
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(ports_.wow64Views);

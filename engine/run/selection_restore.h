@@ -6,8 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kel {
+
+// The files of the saved data beside the engine in a cache folder: engine name + extension.
+inline constexpr std::string_view kSelectionFileExtension = ".dat";
+inline constexpr std::string_view kPinListExtension = ".lnk";
 
 class SelectionRestore {
   public:

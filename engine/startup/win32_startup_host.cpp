@@ -13,6 +13,7 @@
 #include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_drive_types.h"
 #include "engine/platform/win32_installer_query.h"
+#include "engine/platform/win32_machine_info.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
 #include "engine/platform/win32_registry_reader.h"
@@ -25,6 +26,7 @@
 #include "engine/script/engine_run_phases.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/languages.h"
+#include "engine/script/system_queries.h"
 #include "engine/startup/engine_globals.h"
 
 namespace kel {
@@ -168,6 +170,9 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
                                {files_, clock, messages, boxes, &waker, &codePage}};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
+    Win32MachineInfo machine;
+    const SystemQueryPorts queries{registry, shellFolders, machine, installer, wow64Views, {}};
+    RegisterSystemQueryCommands(commands, queries);
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(wow64Views);

@@ -113,13 +113,17 @@ void TFindAllFilesThread::Search(const std::string& folder, const std::string& p
             Search(folder + entry.name + "\\", pattern, true);
             if (Stopping()) return;
         }
-        if (inputs_.includeFolders) found_.push_back(folder + entry.name);
+        if (inputs_.includeFolders) {
+            found_.push_back(folder + entry.name);
+            foundFolders_.push_back(true);
+        }
     }
     for (const DirectoryEntry& entry : entries) {
         if (entry.isDirectory || !MatchesFilePattern(entry.name, pattern)) continue;
         const std::string path = folder + entry.name;
         ReportFile(path);
         found_.push_back(path);
+        foundFolders_.push_back(false);
         if (Stopping()) return;
     }
 }

@@ -58,6 +58,8 @@ class TFindAllFilesThread {
     void SearchQuietly();
 
     const std::vector<std::string>& Found() const { return found_; }
+    // For each found item: whether it is a folder (or a link to one).
+    const std::vector<bool>& FoundFolders() const { return foundFolders_; }
 
   private:
     void Search(const std::string& folder, const std::string& pattern, bool subfolders);
@@ -71,6 +73,7 @@ class TFindAllFilesThread {
     const FindAllFilesInputs inputs_;
     WorkerThread* thread_ = nullptr;
     std::vector<std::string> found_;
+    std::vector<bool> foundFolders_;
     int counter_ = 0;
     std::uint32_t lastReport_ = 0;
     bool reported_ = false;

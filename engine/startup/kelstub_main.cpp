@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "engine/platform/win32_system_actions.h"
 #include "engine/platform/win32_text.h"
 #include "engine/startup/startup_sequence.h"
 #include "engine/startup/win32_startup_host.h"
@@ -40,5 +41,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     host.UseTraceLog(trace);
     kel::StartupSequence startup(host, kel::Globals(), trace);
     const int exitCode = startup.Run();
+    // Asked last, so that the exit procedure and the setup cache are done before Windows ends
+    // the session.
+    if (kel::Globals().restartRequested) kel::Win32SystemActions().RequestRestart();
     ExitProcess(static_cast<UINT>(exitCode));
 }

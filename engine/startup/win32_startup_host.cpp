@@ -18,6 +18,7 @@
 #include "engine/platform/win32_message_pump.h"
 #include "engine/platform/win32_registry_reader.h"
 #include "engine/platform/win32_shell_folders.h"
+#include "engine/platform/win32_system_actions.h"
 #include "engine/platform/win32_system_facts.h"
 #include "engine/platform/win32_text.h"
 #include "engine/platform/win32_thread_waker.h"
@@ -26,10 +27,28 @@
 #include "engine/script/engine_run_phases.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/languages.h"
+#include "engine/script/system_actions_commands.h"
 #include "engine/script/system_queries.h"
 #include "engine/startup/engine_globals.h"
 
 namespace kel {
+namespace {
+
+// The engine's phases with the resume entry of "Reboot and Resume" removed at the start of a run.
+class ResumingRunPhases final : public EngineRunPhases {
+  public:
+    ResumingRunPhases(RunPhasePorts ports, TraceLog& trace, EngineGlobals& globals,
+                      SystemActions& actions)
+        : EngineRunPhases(ports, trace, globals), actions_(actions) {}
+    void RemoveResumeEntry(const ScriptModel& script) override {
+        kel::RemoveResumeEntry(actions_, script.productCode);
+    }
+
+  private:
+    SystemActions& actions_;
+};
+
+}  // namespace
 
 OsVersion Win32StartupHost::Version() {
     const OSVERSIONINFOA info = SystemVersion();
@@ -163,7 +182,8 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     Win32SystemFacts system;
     Win32InstallerQuery installer;
     const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
-    EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
+    Win32SystemActions actions;
+    ResumingRunPhases phases({setup, boxes, drives, clock}, trace, Globals(), actions);
     Win32ThreadWaker waker;
     Win32CodePage codePage;
     RunEnvironment environment{Globals(), trace,
@@ -173,6 +193,8 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     Win32MachineInfo machine;
     const SystemQueryPorts queries{registry, shellFolders, machine, installer, wow64Views, {}};
     RegisterSystemQueryCommands(commands, queries);
+    const SystemActionPorts actionPorts{actions, machine, shellFolders};
+    RegisterSystemActionCommands(commands, actionPorts);
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(wow64Views);

@@ -169,5 +169,32 @@ TEST_F(SystemCommandsE2E, RunProgramGivesExitCodes) {
               (std::vector<std::string>{"42", "-1", "9", "-11"}));
 }
 
+TEST_F(SystemCommandsE2E, TerminateProgramClosesOnlyTheMatchingWindow) {
+    SetupRun run("TerminateProgram");
+    out = WindowsPath(run.work / "out.txt");
+    const fs::path helper = fs::path(KEL_WIN32_OUT_DIR) / "kel_test_helper.exe";
+    fs::copy_file(helper, run.work / "kelhelpera.exe");
+    fs::copy_file(helper, run.work / "kelhelperb.exe");
+    const std::string a = WindowsPath(run.work / "kelhelpera.exe");
+    const std::string b = WindowsPath(run.work / "kelhelperb.exe");
+    const std::string pause = WindowsPath(helper);
+    // clang-format off
+    run.WriteCompleteSetup(MakeScript({
+        {"Run Program", {a, "FALSE", "window \"Kel Window A\"", "FALSE", "CODE"}}, Write("$CODE$"),
+        {"Run Program", {b, "FALSE", "window \"Kel Window B\"", "FALSE", ""}},
+        {"Run Program", {pause, "TRUE", "pause 1500", "TRUE", ""}},
+        {"Terminate Program", {"Window A", "KelHelper"}},
+        {"Run Program", {pause, "TRUE", "pause 1500", "TRUE", ""}},
+        {"Check Process", {"kelhelpera.exe", "R"}}, Write("$R$"),
+        {"Check Process", {"kelhelperb.exe", "R"}}, Write("$R$"),
+        {"Terminate Program", {"Kel Window B", ""}},
+    }));
+    // clang-format on
+    EXPECT_EQ(run.Run({"/s"}), 0);
+    // Without wait the helper still runs when its exit code is read.
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"),
+              (std::vector<std::string>{"259", "FALSE", "TRUE"}));
+}
+
 }  // namespace
 }  // namespace kel::e2e

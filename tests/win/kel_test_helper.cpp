@@ -1,7 +1,7 @@
 // A helper program for the tests of program starts and window closing: "exit N" ends with N,
 // "env NAME VALUE" ends with 0 when the environment holds NAME=VALUE (1 otherwise), "window TITLE"
-// shows a visible top-level window of class KelHelperWindow until it is closed, "sleep" never
-// ends by itself.
+// shows a visible top-level window of class KelHelperWindow until it is closed, "pause MS" ends
+// with 0 after that many milliseconds, "sleep" never ends by itself.
 #include <windows.h>
 
 #include <cstdlib>
@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         return value && std::strcmp(value, argv[3]) == 0 ? 0 : 1;
     }
     if (argc >= 3 && std::strcmp(argv[1], "window") == 0) return ShowWindowUntilClosed(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "pause") == 0) {
+        Sleep(static_cast<DWORD>(std::atoi(argv[2])));
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "sleep") == 0) {
         Sleep(INFINITE);
     }

@@ -4,8 +4,10 @@
 // `wine sc create`, files, folders and Unix links the test made, and a helper program's exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "setup_run.h"
 
@@ -194,6 +196,80 @@ TEST_F(SystemCommandsE2E, TerminateProgramClosesOnlyTheMatchingWindow) {
     // Without wait the helper still runs when its exit code is read.
     EXPECT_EQ(TextFileLines(run.work / "out.txt"),
               (std::vector<std::string>{"259", "FALSE", "TRUE"}));
+}
+
+// A Wine prefix of the test's own for the length of the test: the end of a session ends every
+// program in its prefix, never the shared test prefix.
+class ThrowawayPrefix {
+  public:
+    explicit ThrowawayPrefix(const fs::path& folder) : folder_(folder) {
+        if (const char* shared = std::getenv("WINEPREFIX")) shared_ = shared;
+        setenv("WINEPREFIX", folder.c_str(), 1);
+        Shell("wineboot -i");
+        Shell("wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Managed /t REG_SZ /d N /f");
+        Shell("wineserver -w");
+    }
+    ~ThrowawayPrefix() {
+        Shell("wineserver -k");
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);  // about a gigabyte and a half
+        if (shared_.empty()) {
+            unsetenv("WINEPREFIX");
+        } else {
+            setenv("WINEPREFIX", shared_.c_str(), 1);
+        }
+    }
+
+  private:
+    fs::path folder_;
+    std::string shared_;
+};
+
+// Waits until a text file holds a line; false after `seconds`.
+bool WaitForLine(const fs::path& file, const std::string& line, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        for (const std::string& found : TextFileLines(file)) {
+            if (found == line) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST_F(SystemCommandsE2E, RebootsEndTheSessionLastAndResumeThroughRunOnce) {
+    SetupRun run("Reboot");
+    ThrowawayPrefix prefix(run.work / "prefix");
+    out = WindowsPath(run.work / "out.txt");
+    const fs::path session = run.work / "session.log";
+    Shell("wine " + (fs::path(KEL_WIN32_OUT_DIR) / "kel_test_helper.exe").string() +
+          " endsession '" + WindowsPath(session) + "' '" + WindowsPath(run.work / "trace.log") +
+          "' </dev/null &");
+    ASSERT_TRUE(WaitForLine(session, "STARTED", 30));
+
+    // First run: "Reboot Computer" ends the run, the session ends after the engine's end.
+    const std::string marker = WindowsPath(run.work / "resumed.txt");
+    // clang-format off
+    run.WriteCompleteSetup(MakeScript({
+        {"Does File/Folder Exist", {"SEEN", out, "TRUE"}},
+        {"If", {"SEEN", "0", "TRUE", "FALSE"}},
+            {"Write to Text File", {marker, "resumed", "FALSE", ""}},
+            {"Terminate Install", {}},
+        {"End", {}},
+        Write("before"),
+        {"Set Variable", {"ALLUSERS", "TRUE"}},
+        {"Reboot and Resume", {}},
+        Write("after"),
+    }));
+    // clang-format on
+    run.Run({"/s"});
+    EXPECT_TRUE(WaitForLine(session, "ENDSESSION", 30));
+    const std::vector<std::string> seen = TextFileLines(session);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "TRACE COMPLETE"), seen.end());
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), "TRACE INCOMPLETE"), seen.end());
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"before"});
+    // The restart runs the machine's RunOnce entries: the setup starts again and takes the
+    // other branch; its own entry is gone at its start.
+    EXPECT_TRUE(WaitForLine(run.work / "resumed.txt", "resumed", 60));
 }
 
 }  // namespace

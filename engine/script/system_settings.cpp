@@ -54,10 +54,12 @@ std::string WebServerAtLeast(const SystemQueryPorts& ports, unsigned viewFlag,
 }
 
 std::string BrowserControlAtLeast(const SystemQueryPorts& ports, const FileVersionFields& least) {
-    const std::string library =
-        WithTrailingBackslash(ports.machine.Folders().system) + "shdocvw.dll";
-    const FileVersionFields version = ports.machine.FileVersion(library).value_or(FileVersionFields{});
-    return BoolText(VersionFieldsAtLeast(version, least));
+    if (!ports.browserControlVersion) {
+        const std::string library =
+            WithTrailingBackslash(ports.machine.Folders().system) + "shdocvw.dll";
+        ports.browserControlVersion = ports.machine.FileVersion(library).value_or(FileVersionFields{});
+    }
+    return BoolText(VersionFieldsAtLeast(*ports.browserControlVersion, least));
 }
 
 std::string BrowserAtLeast(const SystemQueryPorts& ports, const FileVersionFields& least) {
@@ -205,7 +207,8 @@ std::string SystemSetting(int code, const SystemQueryPorts& ports, unsigned view
         case 18: return BoolText(version.ntFamily);
         case 33:
         case 34: {
-            const auto language = machine.SystemLanguage();
+            if (!ports.systemLanguage) ports.systemLanguage = machine.SystemLanguage();
+            const std::optional<unsigned> language = *ports.systemLanguage;
             if (!language) return "";
             const unsigned id = *language & 0xFFFF;
             return code == 33 ? std::to_string(id) : machine.LanguageName(id);

@@ -61,9 +61,10 @@ void FindFiles(const std::string& folder) {
     worker.Start([&search](kel::WorkerThread& thread) { search.Execute(thread); });
     worker.Join();
     const double seconds = Now() - start;
-    std::printf("Find All Files: %zu files in %.3f s; bare FindFirstFile walk: %zu files in %.3f s; "
-                "ratio %.2f\n",
-                search.Found().size(), seconds, bare, bareSeconds, seconds / bareSeconds);
+    std::printf(
+        "Find All Files: %zu files in %.3f s; bare FindFirstFile walk: %zu files in %.3f s; "
+        "ratio %.2f\n",
+        search.Found().size(), seconds, bare, bareSeconds, seconds / bareSeconds);
 }
 
 void SystemSettings() {
@@ -95,9 +96,10 @@ void SystemSettings() {
             slowestCode = code;
         }
     }
-    std::printf("Get System Settings: slowest first use code %d, %.3f ms; slowest later use code %d, "
-                "%.4f ms per query\n",
-                firstSlowestCode, firstSlowest * 1000, slowestCode, slowest * 1000);
+    std::printf(
+        "Get System Settings: slowest first use code %d, %.3f ms; slowest later use code %d, "
+        "%.4f ms per query\n",
+        firstSlowestCode, firstSlowest * 1000, slowestCode, slowest * 1000);
 }
 
 }  // namespace

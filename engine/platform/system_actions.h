@@ -69,8 +69,7 @@ class SystemActions {
     virtual StartOutcome ShellStart(const ShellStartRequest& request) = 0;
     // With the user's logon and profile: -1 when the system lacks the call, -11 when it fails.
     virtual StartOutcome StartWithLogon(const ProcessStartRequest& request, const std::string& user,
-                                        const std::string& domain,
-                                        const std::string& password) = 0;
+                                        const std::string& domain, const std::string& password) = 0;
     // A plain start with the engine's token: -11 when it fails.
     virtual StartOutcome StartPlain(const ProcessStartRequest& request) = 0;
     // With the rights of the logged-on user when the engine runs elevated (the desktop shell's

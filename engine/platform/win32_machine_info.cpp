@@ -54,7 +54,8 @@ const OSVERSIONINFOEXA& VersionEx() {
 // The thread's token, or the process token when the thread has none.
 UniqueKernelHandle QueryToken() {
     HANDLE raw = nullptr;
-    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &raw)) return UniqueKernelHandle(raw);
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &raw))
+        return UniqueKernelHandle(raw);
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return UniqueKernelHandle(raw);
     return UniqueKernelHandle();
 }
@@ -82,7 +83,8 @@ bool TokenAccount(std::string& name, std::string& domain) {
     if (nameSize == 0) return false;
     name.assign(nameSize, '\0');
     domain.assign(domainSize + 1, '\0');
-    if (!LookupAccountSidA(nullptr, sid, name.data(), &nameSize, domain.data(), &domainSize, &use)) {
+    if (!LookupAccountSidA(nullptr, sid, name.data(), &nameSize, domain.data(), &domainSize,
+                           &use)) {
         return false;
     }
     name.resize(nameSize);
@@ -90,7 +92,7 @@ bool TokenAccount(std::string& name, std::string& domain) {
     return true;
 }
 
-std::string SystemText(UINT (WINAPI* get)(LPSTR, UINT)) {
+std::string SystemText(UINT(WINAPI* get)(LPSTR, UINT)) {
     char buffer[MAX_PATH + 1] = {};
     const UINT length = get(buffer, MAX_PATH);
     return length > 0 && length <= MAX_PATH ? std::string(buffer, length) : std::string();
@@ -331,7 +333,8 @@ std::vector<std::string> Win32MachineInfo::EnvironmentEntries() {
     std::vector<std::string> entries;
     char* block = GetEnvironmentStringsA();
     if (!block) return entries;
-    for (const char* entry = block; *entry; entry += std::strlen(entry) + 1) entries.emplace_back(entry);
+    for (const char* entry = block; *entry; entry += std::strlen(entry) + 1)
+        entries.emplace_back(entry);
     FreeEnvironmentStringsA(block);
     return entries;
 }

@@ -12,11 +12,16 @@ namespace {
 
 HKEY RootKey(RegistryRoot root) {
     switch (root) {
-        case RegistryRoot::kLocalMachine: return HKEY_LOCAL_MACHINE;
-        case RegistryRoot::kCurrentUser: return HKEY_CURRENT_USER;
-        case RegistryRoot::kClassesRoot: return HKEY_CLASSES_ROOT;
-        case RegistryRoot::kUsers: return HKEY_USERS;
-        case RegistryRoot::kCurrentConfig: return HKEY_CURRENT_CONFIG;
+        case RegistryRoot::kLocalMachine:
+            return HKEY_LOCAL_MACHINE;
+        case RegistryRoot::kCurrentUser:
+            return HKEY_CURRENT_USER;
+        case RegistryRoot::kClassesRoot:
+            return HKEY_CLASSES_ROOT;
+        case RegistryRoot::kUsers:
+            return HKEY_USERS;
+        case RegistryRoot::kCurrentConfig:
+            return HKEY_CURRENT_CONFIG;
     }
     return HKEY_LOCAL_MACHINE;
 }

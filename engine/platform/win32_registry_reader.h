@@ -9,8 +9,8 @@ class Win32RegistryReader final : public RegistryReader {
   public:
     RegistryText ReadText(RegistryRoot root, const std::string& key, const std::string& valueName,
                           unsigned viewFlag) override;
-    RegistryValue ReadValue(RegistryRoot root, const std::string& key,
-                            const std::string& valueName, unsigned viewFlag) override;
+    RegistryValue ReadValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                            unsigned viewFlag) override;
 };
 
 }  // namespace kel

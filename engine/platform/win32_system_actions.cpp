@@ -22,7 +22,8 @@ constexpr std::int32_t kStartFailed = -11;
 
 class Win32Process final : public StartedProcess {
   public:
-    explicit Win32Process(HANDLE process, HANDLE thread = nullptr) : process_(process), thread_(thread) {}
+    explicit Win32Process(HANDLE process, HANDLE thread = nullptr)
+        : process_(process), thread_(thread) {}
     bool Wait(std::uint32_t milliseconds) override {
         return WaitForSingleObject(process_.Get(), milliseconds) == WAIT_OBJECT_0;
     }
@@ -168,7 +169,8 @@ StartOutcome Win32SystemActions::StartWithLogon(const ProcessStartRequest& reque
                                                 const std::string& password) {
     using Logon = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID,
                                 LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION);
-    const auto logon = reinterpret_cast<Logon>(reinterpret_cast<void*>(Advapi("CreateProcessWithLogonW")));
+    const auto logon =
+        reinterpret_cast<Logon>(reinterpret_cast<void*>(Advapi("CreateProcessWithLogonW")));
     if (!logon) return Failed(-1);
     std::wstring commandLine = AnsiToWide(request.commandLine);
     const std::wstring wideUser = AnsiToWide(user);
@@ -179,9 +181,9 @@ StartOutcome Win32SystemActions::StartWithLogon(const ProcessStartRequest& reque
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(request.showCommand);
     PROCESS_INFORMATION info{};
-    if (!logon(wideUser.c_str(), wideDomain.empty() ? nullptr : wideDomain.c_str(), widePassword.Get(),
-               LOGON_WITH_PROFILE, nullptr, commandLine.data(), CREATE_NEW_CONSOLE,
-               EnvironmentOf(request), nullptr, &startup, &info)) {
+    if (!logon(wideUser.c_str(), wideDomain.empty() ? nullptr : wideDomain.c_str(),
+               widePassword.Get(), LOGON_WITH_PROFILE, nullptr, commandLine.data(),
+               CREATE_NEW_CONSOLE, EnvironmentOf(request), nullptr, &startup, &info)) {
         return Failed(kStartFailed);
     }
     return Started(info);
@@ -215,16 +217,24 @@ StartOutcome Win32SystemActions::StartDeElevated(const ProcessStartRequest& requ
         return Failed(-9);
     }
     UniqueKernelHandle token(raw);
-    static constexpr const char* kRemoved[] = {
-        "SeCreateGlobalPrivilege",       "SeBackupPrivilege",
-        "SeCreatePagefilePrivilege",     "SeCreateSymbolicLinkPrivilege",
-        "SeDebugPrivilege",              "SeImpersonatePrivilege",
-        "SeIncreaseBasePriorityPrivilege", "SeIncreaseQuotaPrivilege",
-        "SeLoadDriverPrivilege",         "SeManageVolumePrivilege",
-        "SeProfileSingleProcessPrivilege", "SeRemoteShutdownPrivilege",
-        "SeRestorePrivilege",            "SeSecurityPrivilege",
-        "SeSystemEnvironmentPrivilege",  "SeSystemProfilePrivilege",
-        "SeSystemtimePrivilege",         "SeTakeOwnershipPrivilege"};
+    static constexpr const char* kRemoved[] = {"SeCreateGlobalPrivilege",
+                                               "SeBackupPrivilege",
+                                               "SeCreatePagefilePrivilege",
+                                               "SeCreateSymbolicLinkPrivilege",
+                                               "SeDebugPrivilege",
+                                               "SeImpersonatePrivilege",
+                                               "SeIncreaseBasePriorityPrivilege",
+                                               "SeIncreaseQuotaPrivilege",
+                                               "SeLoadDriverPrivilege",
+                                               "SeManageVolumePrivilege",
+                                               "SeProfileSingleProcessPrivilege",
+                                               "SeRemoteShutdownPrivilege",
+                                               "SeRestorePrivilege",
+                                               "SeSecurityPrivilege",
+                                               "SeSystemEnvironmentPrivilege",
+                                               "SeSystemProfilePrivilege",
+                                               "SeSystemtimePrivilege",
+                                               "SeTakeOwnershipPrivilege"};
     for (const char* name : kRemoved) SetPrivilege(token.Get(), name, SE_PRIVILEGE_REMOVED);
 
     using WithToken = BOOL(WINAPI*)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR,

@@ -22,7 +22,8 @@ bool Glob(std::string_view name, std::string_view pattern) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -142,7 +143,8 @@ void FindAllFiles(CommandContext& context) {
     inputs.platformMode = run.platformMode;
     const std::string result = context.VariableName(4);
 
-    TFindAllFilesThread search(run.ports.files, run.ports.clock, run.seams.views, std::move(inputs));
+    TFindAllFilesThread search(run.ports.files, run.ports.clock, run.seams.views,
+                               std::move(inputs));
     WorkerThread worker(*run.ports.waker, run.seams.dialogs.CurrentWindowHandle());
     WorkerWaitSettings wait{run.ports.messages, run.ports.clock, run.seams.watchdogs};
     wait.silent = run.globals.silentMode;

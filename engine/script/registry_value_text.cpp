@@ -53,18 +53,27 @@ std::string MultiStringText(std::string_view data) {
 
 std::string RegistryValueText(const RegistryValue& value) {
     switch (value.lookup) {
-        case RegistryLookup::kNoKey: return std::string(kRegistryNoKey);
-        case RegistryLookup::kNoValue: return std::string(kRegistryNoValue);
-        case RegistryLookup::kReadError: return std::string(kRegistryReadError);
-        case RegistryLookup::kFound: break;
+        case RegistryLookup::kNoKey:
+            return std::string(kRegistryNoKey);
+        case RegistryLookup::kNoValue:
+            return std::string(kRegistryNoValue);
+        case RegistryLookup::kReadError:
+            return std::string(kRegistryReadError);
+        case RegistryLookup::kFound:
+            break;
     }
     switch (value.type) {
         case kRegistryString:
-        case kRegistryExpandString: return TextUpToZero(value.data);
-        case kRegistryDword: return DwordText(value.data);
-        case kRegistryBinary: return HexText(value.data);
-        case kRegistryMultiString: return MultiStringText(value.data);
-        default: return std::string(kRegistryUnknownType);
+        case kRegistryExpandString:
+            return TextUpToZero(value.data);
+        case kRegistryDword:
+            return DwordText(value.data);
+        case kRegistryBinary:
+            return HexText(value.data);
+        case kRegistryMultiString:
+            return MultiStringText(value.data);
+        default:
+            return std::string(kRegistryUnknownType);
     }
 }
 
@@ -74,9 +83,9 @@ bool IsRegistryMarker(std::string_view text) {
 }
 
 bool RegistryRootOfCode(int code, RegistryRoot& root) {
-    static constexpr RegistryRoot kRoots[] = {RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser,
-                                              RegistryRoot::kLocalMachine, RegistryRoot::kUsers,
-                                              RegistryRoot::kCurrentConfig};
+    static constexpr RegistryRoot kRoots[] = {
+        RegistryRoot::kClassesRoot, RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine,
+        RegistryRoot::kUsers, RegistryRoot::kCurrentConfig};
     if (code < 0 || code > 4) return false;
     root = kRoots[code];
     return true;

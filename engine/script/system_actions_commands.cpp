@@ -81,7 +81,8 @@ void RunProgram(CommandContext& context, const SystemActionPorts& ports) {
     {
         CurrentFolderRestore folder(ports.actions, FolderOf(inputs.program));
         TRunApp app(ports.actions, context.Run().seams.views, std::move(inputs));
-        if (WaitForProgram(context, app, WorkerKind::kRunApp, kRunProgramCancelReason, exitCode)) return;
+        if (WaitForProgram(context, app, WorkerKind::kRunApp, kRunProgramCancelReason, exitCode))
+            return;
     }
     if (!result.empty()) context.SetResult(result, std::to_string(exitCode));
 }
@@ -114,7 +115,8 @@ void RunProgramAs(CommandContext& context, const SystemActionPorts& ports) {
     {
         CurrentFolderRestore folder(ports.actions, workingFolder);
         TRunAs runAs(ports.actions, context.Run().seams.views, std::move(inputs));
-        if (WaitForProgram(context, runAs, WorkerKind::kRunAs, kRunAsCancelReason, exitCode)) return;
+        if (WaitForProgram(context, runAs, WorkerKind::kRunAs, kRunAsCancelReason, exitCode))
+            return;
     }
     if (!result.empty()) context.SetResult(result, std::to_string(exitCode));
 }
@@ -177,8 +179,9 @@ void RequestRestart(CommandContext& context) {
 }
 
 void RebootAndResume(CommandContext& context, const SystemActionPorts& ports) {
-    const RegistryRoot root = IsTrueText(GetVariable(kAllUsersVariable)) ? RegistryRoot::kLocalMachine
-                                                                        : RegistryRoot::kCurrentUser;
+    const RegistryRoot root = IsTrueText(GetVariable(kAllUsersVariable))
+                                  ? RegistryRoot::kLocalMachine
+                                  : RegistryRoot::kCurrentUser;
     ports.actions.WriteRunOnce(root, ResumeEntryName(context.Script().productCode),
                                ResumeEntryData(context.Globals()));
     RequestRestart(context);
@@ -201,8 +204,8 @@ std::int32_t WaitForExitCode(StartOutcome& outcome, bool wait, const WorkerThrea
 void TRunApp::Execute(WorkerThread& thread) {
     views_.DisableRedirection(inputs_.platformMode, true);
     ShellStartRequest request;
-    const bool quote = inputs_.program.find(' ') != std::string::npos &&
-                       inputs_.program.front() != '"';
+    const bool quote =
+        inputs_.program.find(' ') != std::string::npos && inputs_.program.front() != '"';
     request.file = quote ? Quoted(inputs_.program) : inputs_.program;
     request.arguments = inputs_.arguments;
     request.directory = inputs_.directory;
@@ -217,12 +220,16 @@ void TRunAs::Execute(WorkerThread& thread) {
     views_.DisableRedirection(inputs_.platformMode, true);
     StartOutcome outcome;
     switch (inputs_.start) {
-        case Start::kDeElevated: outcome = actions_.StartDeElevated(inputs_.request); break;
+        case Start::kDeElevated:
+            outcome = actions_.StartDeElevated(inputs_.request);
+            break;
         case Start::kLogon:
             outcome = actions_.StartWithLogon(inputs_.request, inputs_.user, inputs_.domain,
                                               inputs_.password);
             break;
-        case Start::kPlain: outcome = actions_.StartPlain(inputs_.request); break;
+        case Start::kPlain:
+            outcome = actions_.StartPlain(inputs_.request);
+            break;
     }
     exitCode_ = WaitForExitCode(outcome, inputs_.wait, &thread);
     views_.RevertRedirection(inputs_.platformMode, true);

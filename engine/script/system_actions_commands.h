@@ -48,7 +48,8 @@ inline constexpr std::string_view kDeElevatedUser = "$QORV_UAC$";
 inline constexpr std::int32_t kCancelledExitCode = -314;
 inline constexpr std::uint32_t kProcessWaitStep = 1000;
 inline constexpr int kTerminatePasses = 10;
-inline constexpr const char* kRunOnceKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\";
+inline constexpr const char* kRunOnceKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\";
 
 struct SystemActionPorts {
     SystemActions& actions;

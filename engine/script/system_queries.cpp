@@ -28,9 +28,7 @@ class RegistryViewGuard {
     Wow64Views& views_;
 };
 
-bool Flag(const CommandContext& context, std::size_t n) {
-    return IsTrueText(context.Expanded(n));
-}
+bool Flag(const CommandContext& context, std::size_t n) { return IsTrueText(context.Expanded(n)); }
 
 void GetSystemSettings(CommandContext& context, const SystemQueryPorts& ports) {
     const int code = IntegerOrError(context.Raw(2));
@@ -42,9 +40,10 @@ void GetSystemSettings(CommandContext& context, const SystemQueryPorts& ports) {
 void GetOsOrSpLevel(CommandContext& context, const SystemQueryPorts& ports) {
     FileRedirectionGuard redirection(context);
     const SystemVersionFacts version = ports.machine.Version();
-    context.SetResult(context.Raw(1), Flag(context, 2)
-                                          ? SystemName(version)
-                                          : std::to_string(ServicePackNumber(version.servicePackText)));
+    context.SetResult(context.Raw(1),
+                      Flag(context, 2)
+                          ? SystemName(version)
+                          : std::to_string(ServicePackNumber(version.servicePackText)));
 }
 
 void GetEnvironment(CommandContext& context, const SystemQueryPorts& ports) {
@@ -205,8 +204,9 @@ FileVersionFields ReferenceVersion(std::string_view text) {
 }
 
 std::string ServiceStateWord(std::optional<unsigned> state) {
-    static constexpr const char* kWords[] = {"STOPPED", "STARTING",         "STOPPING", "RUNNING",
-                                             "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
+    static constexpr const char* kWords[] = {"STOPPED", "STARTING",         "STOPPING",
+                                             "RUNNING", "CONTINUE_PENDING", "PAUSE_PENDING",
+                                             "PAUSED"};
     if (!state || *state < 1 || *state > 7) return kServiceNotInstalled;
     return kWords[*state - 1];
 }
@@ -215,8 +215,9 @@ std::string SingleByteText(std::string_view bytes) {
     if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') return std::string(bytes);
     std::string text;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const unsigned unit = static_cast<unsigned char>(bytes[i]) |
-                              (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+        const unsigned unit =
+            static_cast<unsigned char>(bytes[i]) |
+            (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
         text += unit < 0x80 ? static_cast<char>(unit) : '?';
     }
     return text;

@@ -57,7 +57,8 @@ std::string BrowserControlAtLeast(const SystemQueryPorts& ports, const FileVersi
     if (!ports.browserControlVersion) {
         const std::string library =
             WithTrailingBackslash(ports.machine.Folders().system) + "shdocvw.dll";
-        ports.browserControlVersion = ports.machine.FileVersion(library).value_or(FileVersionFields{});
+        ports.browserControlVersion =
+            ports.machine.FileVersion(library).value_or(FileVersionFields{});
     }
     return BoolText(VersionFieldsAtLeast(*ports.browserControlVersion, least));
 }
@@ -91,10 +92,14 @@ std::string GroupWord(const SystemQueryPorts& ports, const SystemVersionFacts& v
 std::string ArchitectureWord(std::optional<unsigned> architecture) {
     if (!architecture) return "X86";
     switch (*architecture) {
-        case 0: return "X86";
-        case 6: return "IA64";
-        case 9: return "AMD64";
-        default: return "UNKNOWN";
+        case 0:
+            return "X86";
+        case 6:
+            return "IA64";
+        case 9:
+            return "AMD64";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -167,13 +172,13 @@ std::string SystemSetting(int code, const SystemQueryPorts& ports, unsigned view
     static constexpr std::pair<int, int> kScreens[] = {
         {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}, {1920, 1440}};
     static constexpr int kDepths[] = {8, 16, 24, 32};
-    static constexpr std::pair<unsigned, unsigned> kVersions[] = {
-        {4, 0}, {4, 10}, {4, 11}, {4, 90}, {4, 0}, {5, 0}, {5, 1}, {5, 2}};
+    static constexpr std::pair<unsigned, unsigned> kVersions[] = {{4, 0}, {4, 10}, {4, 11}, {4, 90},
+                                                                  {4, 0}, {5, 0},  {5, 1},  {5, 2}};
     static constexpr FileVersionFields kBrowserControls[] = {
-        {6, 0, 2800, 1106}, {6, 0, 2600, 0},    {5, 5, 4807, 2300}, {5, 5, 4522, 1800},
-        {5, 5, 4134, 100},  {5, 0, 3502, 5400}, {5, 0, 3314, 2100}, {5, 0, 2919, 6307},
-        {5, 0, 2014, 213},  {4, 72, 3612, 1707}, {4, 72, 3110, 3},  {4, 72, 2106, 7},
-        {4, 71, 1712, 5},   {4, 70, 1300, 0},   {4, 70, 1215, 0},   {4, 70, 1155, 0}};
+        {6, 0, 2800, 1106}, {6, 0, 2600, 0},     {5, 5, 4807, 2300}, {5, 5, 4522, 1800},
+        {5, 5, 4134, 100},  {5, 0, 3502, 5400},  {5, 0, 3314, 2100}, {5, 0, 2919, 6307},
+        {5, 0, 2014, 213},  {4, 72, 3612, 1707}, {4, 72, 3110, 3},   {4, 72, 2106, 7},
+        {4, 71, 1712, 5},   {4, 70, 1300, 0},    {4, 70, 1215, 0},   {4, 70, 1155, 0}};
     static constexpr unsigned kWebServers[] = {60, 51, 50, 40, 30, 20};
 
     MachineInfo& machine = ports.machine;
@@ -186,7 +191,8 @@ std::string SystemSetting(int code, const SystemQueryPorts& ports, unsigned view
         const auto [width, height] = kScreens[code - 8];
         return BoolText(ScreenAtLeast(machine.Screen(), width, height));
     }
-    if (code >= 13 && code <= 16) return BoolText(machine.Screen().bitsPerPixel >= kDepths[code - 13]);
+    if (code >= 13 && code <= 16)
+        return BoolText(machine.Screen().bitsPerPixel >= kDepths[code - 13]);
     if (code >= 37 && code <= 52) return BrowserControlAtLeast(ports, kBrowserControls[code - 37]);
     if (code >= 53 && code <= 58) return WebServerAtLeast(ports, viewFlag, kWebServers[code - 53]);
 
@@ -203,8 +209,10 @@ std::string SystemSetting(int code, const SystemQueryPorts& ports, unsigned view
             if (!version.ntFamily) return BoolText(true);
             return BoolText(HoldsGroup(machine.TokenGroups().value_or(std::vector<BuiltinGroup>{}),
                                        BuiltinGroup::kAdministrators));
-        case 17: return BoolText(!version.ntFamily);
-        case 18: return BoolText(version.ntFamily);
+        case 17:
+            return BoolText(!version.ntFamily);
+        case 18:
+            return BoolText(version.ntFamily);
         case 33:
         case 34: {
             if (!ports.systemLanguage) ports.systemLanguage = machine.SystemLanguage();
@@ -220,30 +228,51 @@ std::string SystemSetting(int code, const SystemQueryPorts& ports, unsigned view
                         code == 35 ? "RegisteredOwner" : "RegisteredOrganization", viewFlag);
         case 59:
             return ports.webServerAnonymousUser ? ports.webServerAnonymousUser() : std::string();
-        case 60: return machine.UserName();
-        case 61: return machine.ComputerName();
-        case 62: return version.ntFamily ? machine.UserDomain() : std::string();
-        case 63: return GroupWord(ports, version);
-        case 64: return std::to_string(machine.Screen().dotsPerInch);
-        case 65: return BoolText(ports.views.IsWow64());
-        case 66: return BoolText(machine.SystemMetric(kTabletMetric) != 0);
-        case 67: return BoolText(machine.SystemMetric(kMediaCenterMetric) != 0);
-        case 68: return BoolText(version.serverProduct);
-        case 69: return BoolText(VersionAtLeast(version, 6, 0));
-        case 70: return BoolText(machine.VmwareBackdoor());
-        case 71: return BoolText(machine.VirtualPcBackdoor());
-        case 72: return BrowserAtLeast(ports, {7, 0, 5730, 11});
-        case 73: return WebServerAtLeast(ports, viewFlag, 70);
-        case 74: return BoolText(!machine.VmwareBackdoor() && !machine.VirtualPcBackdoor());
-        case 75: return ArchitectureWord(machine.NativeArchitecture());
+        case 60:
+            return machine.UserName();
+        case 61:
+            return machine.ComputerName();
+        case 62:
+            return version.ntFamily ? machine.UserDomain() : std::string();
+        case 63:
+            return GroupWord(ports, version);
+        case 64:
+            return std::to_string(machine.Screen().dotsPerInch);
+        case 65:
+            return BoolText(ports.views.IsWow64());
+        case 66:
+            return BoolText(machine.SystemMetric(kTabletMetric) != 0);
+        case 67:
+            return BoolText(machine.SystemMetric(kMediaCenterMetric) != 0);
+        case 68:
+            return BoolText(version.serverProduct);
+        case 69:
+            return BoolText(VersionAtLeast(version, 6, 0));
+        case 70:
+            return BoolText(machine.VmwareBackdoor());
+        case 71:
+            return BoolText(machine.VirtualPcBackdoor());
+        case 72:
+            return BrowserAtLeast(ports, {7, 0, 5730, 11});
+        case 73:
+            return WebServerAtLeast(ports, viewFlag, 70);
+        case 74:
+            return BoolText(!machine.VmwareBackdoor() && !machine.VirtualPcBackdoor());
+        case 75:
+            return ArchitectureWord(machine.NativeArchitecture());
         case 76:
             return BoolText(version.major >= 6 && ServicePackNumber(version.servicePackText) >= 1 &&
                             version.serverProduct);
-        case 77: return BoolText(machine.TokenElevated());
-        case 78: return BrowserAtLeast(ports, {8, 0, 6001, 18702});
-        case 79: return BoolText(VersionAtLeast(version, 6, 1));
-        case 80: return WebServerAtLeast(ports, viewFlag, 75);
-        default: return "";
+        case 77:
+            return BoolText(machine.TokenElevated());
+        case 78:
+            return BrowserAtLeast(ports, {8, 0, 6001, 18702});
+        case 79:
+            return BoolText(VersionAtLeast(version, 6, 1));
+        case 80:
+            return WebServerAtLeast(ports, viewFlag, 75);
+        default:
+            return "";
     }
 }
 
@@ -262,8 +291,12 @@ std::string FolderLocation(int code, bool allUsers, const SystemQueryPorts& port
         path = ports.shell.FolderPath(allUsers ? common : user).value_or("");
     } else {
         switch (code) {
-            case 9: path = Text(ports, RegistryRoot::kLocalMachine, kSetupKey, "BootDir", viewFlag); break;
-            case 10: path = ports.machine.FirstCdRomRoot(); break;
+            case 9:
+                path = Text(ports, RegistryRoot::kLocalMachine, kSetupKey, "BootDir", viewFlag);
+                break;
+            case 10:
+                path = ports.machine.FirstCdRomRoot();
+                break;
             case 20:
                 path = Text(ports, RegistryRoot::kLocalMachine, kWindowsCurrentVersionKey,
                             allUsers ? "CommonFilesDir" : "ProgramFilesDir", viewFlag);
@@ -275,30 +308,34 @@ std::string FolderLocation(int code, bool allUsers, const SystemQueryPorts& port
                                                                    : folders.system;
                 break;
             }
-            case 25: path = ports.machine.Folders().windows; break;
+            case 25:
+                path = ports.machine.Folders().windows;
+                break;
             case 26: {
                 const std::string appData =
                     Text(ports, RegistryRoot::kCurrentUser, kShellFoldersKey, "AppData", viewFlag);
                 if (!appData.empty()) {
-                    path = WithTrailingBackslash(appData) + "Microsoft\\Internet Explorer\\Quick Launch\\";
+                    path = WithTrailingBackslash(appData) +
+                           "Microsoft\\Internet Explorer\\Quick Launch\\";
                 }
                 break;
             }
             case 27: {
-                path = ports.machine.ExpandEnvironment(
-                    Text(ports, RegistryRoot::kLocalMachine, kWebServerKey, "PathWWWRoot", viewFlag));
+                path = ports.machine.ExpandEnvironment(Text(
+                    ports, RegistryRoot::kLocalMachine, kWebServerKey, "PathWWWRoot", viewFlag));
                 if (path.empty()) {
-                    RegistryText root =
-                        ports.registry.ReadText(RegistryRoot::kLocalMachine, kWebRootsKey, "/", viewFlag);
+                    RegistryText root = ports.registry.ReadText(RegistryRoot::kLocalMachine,
+                                                                kWebRootsKey, "/", viewFlag);
                     if (!root.Found()) {
-                        root = ports.registry.ReadText(RegistryRoot::kLocalMachine, kWebRootsKey, "/,",
-                                                       viewFlag);
+                        root = ports.registry.ReadText(RegistryRoot::kLocalMachine, kWebRootsKey,
+                                                       "/,", viewFlag);
                     }
                     path = root.text.substr(0, root.text.find(','));
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     return WithTrailingBackslash(path);

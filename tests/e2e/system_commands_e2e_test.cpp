@@ -37,7 +37,8 @@ TEST_F(SystemCommandsE2E, QueriesAnswerFromTheRealSystem) {
     ASSERT_EQ(Shell("wine reg add '" + key + "' /v Multi /t REG_MULTI_SZ /d 'a\\0b' /f"), 0);
     ASSERT_EQ(Shell("wine reg add '" + key + "' /v Bin /t REG_BINARY /d 01AB /f"), 0);
     Shell("wine sc delete KelE2EService");
-    ASSERT_EQ(Shell("wine sc create KelE2EService binPath= 'C:\\windows\\system32\\notepad.exe'"), 0);
+    ASSERT_EQ(Shell("wine sc create KelE2EService binPath= 'C:\\windows\\system32\\notepad.exe'"),
+              0);
     std::ofstream(run.work / "lines.txt") << "one\r\ntwo\r\n";
     std::ofstream(run.work / "port.ini") << "[Printer]\r\nPort=USB001\r\n";
 
@@ -78,12 +79,29 @@ TEST_F(SystemCommandsE2E, QueriesAnswerFromTheRealSystem) {
     const std::vector<std::string> found = TextFileLines(run.work / "out.txt");
     ASSERT_EQ(found.size(), 24u);
     // The multi-string's "$NEWLINE$" becomes a line break when written.
-    const std::vector<std::string> expected = {
-        "-1", "hello world", "a", "b", "01AB", "NO$VALUE", "NO$KEY", "[]",
-        "TRUE",  // NT family
-        "TRUE",  // a 32-bit engine in the 64-bit prefix
-        "FALSE", "TRUE", "AMD64", "[]", "C:\\windows\\", "STOPPED", "NOTINSTALLED", "TRUE",
-        "FALSE", "USB001", "one FALSE", "two TRUE", "%KEL_UNDEFINED_NAME%"};
+    const std::vector<std::string> expected = {"-1",
+                                               "hello world",
+                                               "a",
+                                               "b",
+                                               "01AB",
+                                               "NO$VALUE",
+                                               "NO$KEY",
+                                               "[]",
+                                               "TRUE",  // NT family
+                                               "TRUE",  // a 32-bit engine in the 64-bit prefix
+                                               "FALSE",
+                                               "TRUE",
+                                               "AMD64",
+                                               "[]",
+                                               "C:\\windows\\",
+                                               "STOPPED",
+                                               "NOTINSTALLED",
+                                               "TRUE",
+                                               "FALSE",
+                                               "USB001",
+                                               "one FALSE",
+                                               "two TRUE",
+                                               "%KEL_UNDEFINED_NAME%"};
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(found[i], expected[i]) << i;
     EXPECT_GT(std::atoll(found[23].c_str()), 0);
 }
@@ -93,7 +111,8 @@ TEST_F(SystemCommandsE2E, SystemNamesFollowTheVersionWineReports) {
         const char* wineVersion;
         const char* name;
     };
-    const Case cases[] = {{"winxp", "XP"}, {"vista", "VISTA"}, {"win2008", "2008"}, {"win7", "SEVEN"}};
+    const Case cases[] = {
+        {"winxp", "XP"}, {"vista", "VISTA"}, {"win2008", "2008"}, {"win7", "SEVEN"}};
     const std::string appKey = "HKCU\\Software\\Wine\\AppDefaults\\setup.exe";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wineVersion);
@@ -152,7 +171,8 @@ TEST_F(SystemCommandsE2E, RunProgramGivesExitCodes) {
     out = WindowsPath(run.work / "out.txt");
     const fs::path helperDir = run.work / "Helper Dir";
     fs::create_directories(helperDir);
-    fs::copy_file(fs::path(KEL_WIN32_OUT_DIR) / "kel_test_helper.exe", helperDir / "kel helper.exe");
+    fs::copy_file(fs::path(KEL_WIN32_OUT_DIR) / "kel_test_helper.exe",
+                  helperDir / "kel helper.exe");
     const std::string helper = WindowsPath(helperDir / "kel helper.exe");
     // clang-format off
     run.WriteCompleteSetup(MakeScript({

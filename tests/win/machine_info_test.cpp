@@ -3,9 +3,8 @@
 // of 1 MiB), the other roots, the version Wine reports, memory and screen, the token's groups, a
 // system file's version, disk space, the environment, INI files, this process among the running
 // ones, a service created for the test, and the virtual-machine probes that must fault quietly.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -64,15 +63,21 @@ TEST_F(TypedRegistryTest, EveryValueTypeReadsAsItsText) {
         const char* text;
     };
     const Case cases[] = {
-        {"sz", "text"},         {"unterminated", "abc"},   {"expand", "%TEMP%\\x"},
-        {"dword", "-1"},        {"binary", "01AB00"},      {"multi", "a$NEWLINE$bc"},
-        {"multiOpen", "a$NEWLINE$b"}, {"qword", "UNKNOWN$TYPE"}, {"", "default"},
+        {"sz", "text"},
+        {"unterminated", "abc"},
+        {"expand", "%TEMP%\\x"},
+        {"dword", "-1"},
+        {"binary", "01AB00"},
+        {"multi", "a$NEWLINE$bc"},
+        {"multiOpen", "a$NEWLINE$b"},
+        {"qword", "UNKNOWN$TYPE"},
+        {"", "default"},
         {"missing", "NO$VALUE"},
     };
     for (const Case& c : cases) EXPECT_EQ(Text(c.name), c.text) << c.name;
-    EXPECT_EQ(RegistryValueText(
-                  reader.ReadValue(RegistryRoot::kCurrentUser, key + "\\Missing", "sz", 0)),
-              "NO$KEY");
+    EXPECT_EQ(
+        RegistryValueText(reader.ReadValue(RegistryRoot::kCurrentUser, key + "\\Missing", "sz", 0)),
+        "NO$KEY");
 }
 
 TEST_F(TypedRegistryTest, ABinaryValueOfOneMebibyte) {
@@ -139,8 +144,10 @@ TEST(MachineInfo, FoldersVersionsDiskAndEnvironment) {
     Win32MachineInfo machine;
     const SystemFolders folders = machine.Folders();
     EXPECT_TRUE(EqualsIgnoreCase(folders.windows, "C:\\windows")) << folders.windows;
-    EXPECT_TRUE(EqualsIgnoreCase(folders.systemWow64, "C:\\windows\\syswow64")) << folders.systemWow64;
-    const auto version = machine.FileVersion(WithTrailingBackslash(folders.system) + "kernel32.dll");
+    EXPECT_TRUE(EqualsIgnoreCase(folders.systemWow64, "C:\\windows\\syswow64"))
+        << folders.systemWow64;
+    const auto version =
+        machine.FileVersion(WithTrailingBackslash(folders.system) + "kernel32.dll");
     ASSERT_TRUE(version.has_value());
     EXPECT_GT((*version)[0], 0u);
     EXPECT_FALSE(machine.FileVersion("C:\\no\\such\\file.dll").has_value());
@@ -154,7 +161,8 @@ TEST(MachineInfo, FoldersVersionsDiskAndEnvironment) {
     SetEnvironmentVariableA("KEL_MACHINE_TEST", "v1");
     const auto entries = machine.EnvironmentEntries();
     EXPECT_NE(std::find(entries.begin(), entries.end(), "KEL_MACHINE_TEST=v1"), entries.end());
-    EXPECT_EQ(machine.ExpandEnvironment("%KEL_MACHINE_TEST%-%KEL_UNDEFINED%"), "v1-%KEL_UNDEFINED%");
+    EXPECT_EQ(machine.ExpandEnvironment("%KEL_MACHINE_TEST%-%KEL_UNDEFINED%"),
+              "v1-%KEL_UNDEFINED%");
 }
 
 TEST(MachineInfo, IniValues) {
@@ -182,10 +190,10 @@ TEST(MachineInfo, ThisProcessAndAServiceMadeForTheTest) {
     EXPECT_FALSE(machine.ServiceState("", name).has_value());
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
     ASSERT_NE(manager, nullptr);
-    SC_HANDLE service = CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                       SERVICE_ERROR_IGNORE, path, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr);
+    SC_HANDLE service =
+        CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, path,
+                       nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(machine.ServiceState("", name), std::optional<unsigned>(SERVICE_STOPPED));
     DeleteService(service);

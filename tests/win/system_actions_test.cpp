@@ -2,9 +2,8 @@
 // quoted path that holds spaces and their exit codes, a missing program, plain starts with an
 // environment block, the logon start that Wine lacks, the de-elevated start's fall-back, closing
 // another process's window, and the RunOnce values.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -123,9 +122,11 @@ TEST(SystemActions, ClosesAnotherProcesssVisibleWindow) {
 TEST(SystemActions, RunOnceValuesAndTheCurrentFolder) {
     Win32SystemActions actions;
     const std::string name = "KelTest" + std::to_string(GetCurrentProcessId());
-    ASSERT_TRUE(actions.WriteRunOnce(RegistryRoot::kCurrentUser, name, "\"C:\\a b\\setup.exe\" /s"));
+    ASSERT_TRUE(
+        actions.WriteRunOnce(RegistryRoot::kCurrentUser, name, "\"C:\\a b\\setup.exe\" /s"));
     HKEY raw = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kRunOnceKey, 0, KEY_QUERY_VALUE, &raw), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kRunOnceKey, 0, KEY_QUERY_VALUE, &raw),
+              ERROR_SUCCESS);
     UniqueRegistryKey key(raw);
     char data[256] = {};
     DWORD size = sizeof data;

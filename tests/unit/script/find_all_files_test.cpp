@@ -1,13 +1,14 @@
 // "Find All Files" run by the interpreter over a memory file system: the order of the list, the
 // flags, quoting, long-name matching, links that are listed but never entered, the throttled
 // reports of the worker, and a cancel.
+#include "engine/script/find_all_files.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include "engine/dialogs/progress_protocol.h"
 #include "engine/script/cancel_outcome.h"
-#include "engine/script/find_all_files.h"
 #include "script/interpreter_fixture.h"
 
 namespace kel::testing {
@@ -41,9 +42,9 @@ TEST(FilePatterns, LongNamesOnly) {
         bool matches;
     };
     const Case cases[] = {
-        {"a.txt", "*.txt", true},      {"A.TXT", "*.txt", true},   {"a.txtx", "*.txt", false},
-        {"a.txt.bak", "*.txt", false}, {"readme", "*.*", true},    {"readme", "*", true},
-        {"readme", "readme.*", true},  {"a1.log", "a?.log", true}, {"a12.log", "a?.log", false},
+        {"a.txt", "*.txt", true},       {"A.TXT", "*.txt", true},   {"a.txtx", "*.txt", false},
+        {"a.txt.bak", "*.txt", false},  {"readme", "*.*", true},    {"readme", "*", true},
+        {"readme", "readme.*", true},   {"a1.log", "a?.log", true}, {"a12.log", "a?.log", false},
         {"setup.exe", "s*p*.e*", true}, {"x", "", false},
     };
     for (const Case& c : cases) {
@@ -55,9 +56,10 @@ TEST(FilePatterns, LongNamesOnly) {
 
 TEST(FilePatterns, JoinedItemsAreQuotedWhereNeeded) {
     EXPECT_EQ(JoinFoundItems({}), "");
-    EXPECT_EQ(JoinFoundItems({"C:\\a.txt", "C:\\Program Files\\x.txt", "C:\\q\"u.txt", "C:\\p|q",
-                              std::string("C:\\t\tab")}),
-              "C:\\a.txt|\"C:\\Program Files\\x.txt\"|\"C:\\q\"\"u.txt\"|\"C:\\p|q\"|\"C:\\t\tab\"");
+    EXPECT_EQ(
+        JoinFoundItems({"C:\\a.txt", "C:\\Program Files\\x.txt", "C:\\q\"u.txt", "C:\\p|q",
+                        std::string("C:\\t\tab")}),
+        "C:\\a.txt|\"C:\\Program Files\\x.txt\"|\"C:\\q\"\"u.txt\"|\"C:\\p|q\"|\"C:\\t\tab\"");
 }
 
 TEST_F(FindAllFilesCommand, ContentsComeBeforeTheirFolderAndFilesAfterSubfolders) {

@@ -37,7 +37,9 @@ class RecordedProcess : public StartedProcess {
     }
 
   private:
-    bool Ended() const { return life_->endsAfterWaits >= 0 && life_->waits >= life_->endsAfterWaits; }
+    bool Ended() const {
+        return life_->endsAfterWaits >= 0 && life_->waits >= life_->endsAfterWaits;
+    }
     std::shared_ptr<ProcessLife> life_;
 };
 
@@ -85,7 +87,8 @@ class RecordedActions : public SystemActions {
     }
     std::vector<TopLevelWindow> TopLevelWindows() override { return windows; }
     void PostCancelAndClose(WindowHandle window) override { closed.push_back(window); }
-    bool WriteRunOnce(RegistryRoot root, const std::string& name, const std::string& data) override {
+    bool WriteRunOnce(RegistryRoot root, const std::string& name,
+                      const std::string& data) override {
         runOnce.emplace_back(root, name, data);
         return true;
     }
@@ -132,7 +135,8 @@ class SystemActionCommands : public InterpreterTest {
     }
     static Statement RunProgram(std::string program, std::string wait = "TRUE",
                                 std::string result = "CODE") {
-        return {kRunProgram, {std::move(program), "TRUE", "/q $ARG$", std::move(wait), std::move(result)}};
+        return {kRunProgram,
+                {std::move(program), "TRUE", "/q $ARG$", std::move(wait), std::move(result)}};
     }
     static Statement RunAs(std::string program, std::string user, std::string mode = "1",
                            std::string environment = "") {
@@ -168,7 +172,8 @@ TEST_F(SystemActionCommands, RunProgramExitCodes) {
         actions_.life = std::make_shared<ProcessLife>();
         actions_.life->exitCode = 42;
         actions_.life->endsAfterWaits = c.endsAfterWaits;
-        Run({Assign("ARG", "v"), RunProgram("C:\\Program Files\\App\\\\tool.exe", c.wait), Write("$CODE$")});
+        Run({Assign("ARG", "v"), RunProgram("C:\\Program Files\\App\\\\tool.exe", c.wait),
+             Write("$CODE$")});
         EXPECT_EQ(Output().back(), c.code) << c.label;
         if (c.handle) {
             EXPECT_TRUE(actions_.life->closed) << c.label;
@@ -362,9 +367,9 @@ TEST_F(SystemActionCommands, RebootAndResumeWritesTheQuotedEngineAndItsTail) {
     globals.commandLineTail.clear();
     EXPECT_EQ(ResumeEntryData(globals), "\"D:\\setup.exe\"");
     RemoveResumeEntry(actions_, script.productCode);
-    EXPECT_EQ(actions_.deleted,
-              (std::vector<std::pair<RegistryRoot, std::string>>{
-                  {RegistryRoot::kLocalMachine, "1A2B3C4D"}, {RegistryRoot::kCurrentUser, "1A2B3C4D"}}));
+    EXPECT_EQ(actions_.deleted, (std::vector<std::pair<RegistryRoot, std::string>>{
+                                    {RegistryRoot::kLocalMachine, "1A2B3C4D"},
+                                    {RegistryRoot::kCurrentUser, "1A2B3C4D"}}));
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // of plain data: every code table of "Get System Settings" and "Get Folder Location", the system
 // names, registry values of every type and root with their markers and views, and the file, text
 // file, process, service and product queries.
+#include "engine/script/system_queries.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/script/registry_value_text.h"
-#include "engine/script/system_queries.h"
 #include "script/interpreter_fixture.h"
 #include "support/fake_machine.h"
 #include "support/fake_system.h"
@@ -37,8 +38,8 @@ class SystemQueries : public InterpreterTest {
 
     FakeSystem system_;
     FakeMachine machine_;
-    SystemQueryPorts ports_{system_.registry, system_.shellFolders, machine_, system_.installer,
-                            system_.views, {}};
+    SystemQueryPorts ports_{system_.registry,  system_.shellFolders, machine_,
+                            system_.installer, system_.views,        {}};
 };
 
 TEST(SystemRules, ServicePackNumbersAndSystemNames) {
@@ -93,16 +94,51 @@ TEST_F(SystemQueries, SystemSettingsByCode) {
         const char* result;
     };
     const Case cases[] = {
-        {0, "TRUE"},       {4, "TRUE"},      {5, "FALSE"},       {8, "TRUE"},   {9, "TRUE"},
-        {10, "FALSE"},     {14, "TRUE"},     {15, "FALSE"},      {17, "FALSE"}, {18, "TRUE"},
-        {26, "TRUE"},      {27, "TRUE"},     {28, "FALSE"},      {33, "1033"},
-        {34, "English (United States)"},     {35, "Alice Owner"},  {36, ""},
-        {37, "FALSE"},     {38, "TRUE"},     {52, "TRUE"},       {53, "TRUE"},  {59, ""},
-        {60, "alice"},     {61, "DESK1"},    {62, "OFFICE"},     {63, "ADMIN"}, {64, "120"},
-        {65, "TRUE"},      {66, "TRUE"},     {67, "FALSE"},      {68, "FALSE"}, {69, "TRUE"},
-        {70, "FALSE"},     {71, "FALSE"},    {72, "TRUE"},       {73, "TRUE"},  {74, "TRUE"},
-        {75, "AMD64"},     {76, "FALSE"},    {77, "TRUE"},       {78, "TRUE"},  {79, "TRUE"},
-        {80, "TRUE"},      {81, ""},         {-1, ""},
+        {0, "TRUE"},
+        {4, "TRUE"},
+        {5, "FALSE"},
+        {8, "TRUE"},
+        {9, "TRUE"},
+        {10, "FALSE"},
+        {14, "TRUE"},
+        {15, "FALSE"},
+        {17, "FALSE"},
+        {18, "TRUE"},
+        {26, "TRUE"},
+        {27, "TRUE"},
+        {28, "FALSE"},
+        {33, "1033"},
+        {34, "English (United States)"},
+        {35, "Alice Owner"},
+        {36, ""},
+        {37, "FALSE"},
+        {38, "TRUE"},
+        {52, "TRUE"},
+        {53, "TRUE"},
+        {59, ""},
+        {60, "alice"},
+        {61, "DESK1"},
+        {62, "OFFICE"},
+        {63, "ADMIN"},
+        {64, "120"},
+        {65, "TRUE"},
+        {66, "TRUE"},
+        {67, "FALSE"},
+        {68, "FALSE"},
+        {69, "TRUE"},
+        {70, "FALSE"},
+        {71, "FALSE"},
+        {72, "TRUE"},
+        {73, "TRUE"},
+        {74, "TRUE"},
+        {75, "AMD64"},
+        {76, "FALSE"},
+        {77, "TRUE"},
+        {78, "TRUE"},
+        {79, "TRUE"},
+        {80, "TRUE"},
+        {81, ""},
+        {-1, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(Setting(c.code), c.result) << "code " << c.code;
 }
@@ -136,7 +172,8 @@ TEST_F(SystemQueries, ACodeThatIsNoIntegerStopsTheRun) {
         boxes.shown.clear();
         Run({{command, {"RESULT", "abc", "Software", "x"}}, Write("after")});
         ASSERT_EQ(boxes.shown.size(), 1u) << command;
-        EXPECT_NE(boxes.shown[0].text.find("'abc' is not a valid integer value"), std::string::npos);
+        EXPECT_NE(boxes.shown[0].text.find("'abc' is not a valid integer value"),
+                  std::string::npos);
         EXPECT_TRUE(Output().empty()) << command;
     }
 }
@@ -156,9 +193,10 @@ TEST_F(SystemQueries, FolderLocationsByCode) {
                              "C:\\Program Files (x86)");
     system_.registry.SetText(RegistryRoot::kLocalMachine, currentVersion, "CommonFilesDir",
                              "C:\\Program Files (x86)\\Common Files");
-    system_.registry.SetText(RegistryRoot::kCurrentUser,
-                             "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\",
-                             "AppData", "C:\\users\\alice\\AppData\\Roaming");
+    system_.registry.SetText(
+        RegistryRoot::kCurrentUser,
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\", "AppData",
+        "C:\\users\\alice\\AppData\\Roaming");
     system_.registry.SetText(RegistryRoot::kLocalMachine, "SOFTWARE\\Microsoft\\InetStp",
                              "PathWWWRoot", "%SystemDrive%\\inetpub\\wwwroot");
     machine_.environment.push_back("SystemDrive=C:");
@@ -180,7 +218,8 @@ TEST_F(SystemQueries, FolderLocationsByCode) {
         {20, true, "C:\\Program Files (x86)\\Common Files\\"},
         {23, false, "C:\\windows\\system32\\"},
         {25, false, "C:\\windows\\"},
-        {26, false, "C:\\users\\alice\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch\\"},
+        {26, false,
+         "C:\\users\\alice\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch\\"},
         {27, false, "C:\\inetpub\\wwwroot\\"},
         {9, false, ""},
         {28, false, ""},
@@ -215,17 +254,21 @@ TEST(RegistryValueTexts, EveryTypeAndMarker) {
         {"string", {L::kFound, kRegistryString, std::string("abc\0", 4)}, "abc"},
         {"string without its zero", {L::kFound, kRegistryString, "abc"}, "abc"},
         {"expandable string stays unexpanded",
-         {L::kFound, kRegistryExpandString, std::string("%TEMP%\\x\0", 9)}, "%TEMP%\\x"},
+         {L::kFound, kRegistryExpandString, std::string("%TEMP%\\x\0", 9)},
+         "%TEMP%\\x"},
         {"dword", {L::kFound, kRegistryDword, std::string("\x2A\0\0\0", 4)}, "42"},
         {"dword with the top bit", {L::kFound, kRegistryDword, "\xFF\xFF\xFF\xFF"}, "-1"},
         {"dword too short", {L::kFound, kRegistryDword, "\x01\x02"}, "READ$ERROR"},
         {"binary", {L::kFound, kRegistryBinary, std::string("\x00\xAB\x0F", 3)}, "00AB0F"},
         {"empty binary", {L::kFound, kRegistryBinary, ""}, ""},
-        {"multi-string", {L::kFound, kRegistryMultiString, std::string("a\0bc\0\0", 6)},
+        {"multi-string",
+         {L::kFound, kRegistryMultiString, std::string("a\0bc\0\0", 6)},
          "a$NEWLINE$bc"},
         {"multi-string ends at an empty string",
-         {L::kFound, kRegistryMultiString, std::string("a\0\0b\0\0", 6)}, "a"},
-        {"multi-string without terminators", {L::kFound, kRegistryMultiString, std::string("a\0b", 3)},
+         {L::kFound, kRegistryMultiString, std::string("a\0\0b\0\0", 6)},
+         "a"},
+        {"multi-string without terminators",
+         {L::kFound, kRegistryMultiString, std::string("a\0b", 3)},
          "a$NEWLINE$b"},
         {"empty multi-string", {L::kFound, kRegistryMultiString, std::string("\0", 1)}, ""},
         {"qword", {L::kFound, 11, std::string(8, '\1')}, "UNKNOWN$TYPE"},
@@ -244,9 +287,11 @@ TEST_F(SystemQueries, ReadAndCheckRegistryOverEveryRoot) {
                                   RegistryRoot::kLocalMachine, RegistryRoot::kUsers,
                                   RegistryRoot::kCurrentConfig};
     for (int code = 0; code < 5; ++code) {
-        system_.registry.SetValue(roots[code], "Software\\Kel", "Root", kRegistryDword,
-                                  std::string(1, static_cast<char>(code + 1)) + std::string(3, '\0'));
-        EXPECT_EQ(Registry(kCheckRegistry, code, "Software\\\\Kel", "Root"), std::to_string(code + 1));
+        system_.registry.SetValue(
+            roots[code], "Software\\Kel", "Root", kRegistryDword,
+            std::string(1, static_cast<char>(code + 1)) + std::string(3, '\0'));
+        EXPECT_EQ(Registry(kCheckRegistry, code, "Software\\\\Kel", "Root"),
+                  std::to_string(code + 1));
     }
     EXPECT_EQ(Registry(kCheckRegistry, 5, "Software\\Kel", "Root"), "NO$KEY");
     EXPECT_EQ(Registry(kCheckRegistry, 2, "Software\\Missing", "Root"), "NO$KEY");
@@ -291,12 +336,13 @@ TEST_F(SystemQueries, FileVersionsAndTheirComparison) {
         {"C:\\app\\a.dll", "FALSE", "1.10", "FALSE"},
         {"C:\\app\\a.dll", "FALSE", "", "TRUE"},
         {"C:\\app\\a.dll", "FALSE", "1.2.3.x", "TRUE"},  // the last field reads leniently
-        {"C:\\app\\b.dll", "TRUE", "", "TRUE"},           // against a.dll
+        {"C:\\app\\b.dll", "TRUE", "", "TRUE"},          // against a.dll
         {"C:\\app\\none.dll", "FALSE", "0.0.0.0", "FALSE"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Query(kCheckFileVersion, {"RESULT", c.file, c.byFile, "C:\\app\\a.dll", c.reference}),
-                  c.result)
+        EXPECT_EQ(
+            Query(kCheckFileVersion, {"RESULT", c.file, c.byFile, "C:\\app\\a.dll", c.reference}),
+            c.result)
             << c.file << " " << c.reference;
     }
     Run({{kCheckFileVersion, {"RESULT", "C:\\app\\a.dll", "FALSE", "", "1.x.3"}}});
@@ -348,8 +394,8 @@ TEST_F(SystemQueries, ReadFromTextFileLineByLine) {
     const Statement read{kReadFromTextFile, {"C:\\in.txt", "LINE", "EOF"}};
     Run({read, Write("$LINE$ $EOF$"), read, Write("$LINE$ $EOF$"), read, Write("$LINE$ $EOF$"),
          read, Write("$LINE$ $EOF$")});
-    EXPECT_EQ(Output(), (std::vector<std::string>{"one FALSE", "two FALSE", "three TRUE",
-                                                  "one FALSE"}));
+    EXPECT_EQ(Output(),
+              (std::vector<std::string>{"one FALSE", "two FALSE", "three TRUE", "one FALSE"}));
 }
 
 TEST_F(SystemQueries, ReadFromTextFileReadAllMissingEmptyAndWideFiles) {

@@ -74,7 +74,7 @@ void SystemSettings() {
     kel::Win32InstallerQuery installer;
     kel::Win32Wow64 wow64;
     kel::Wow64Views views(wow64);
-    const kel::SystemQueryPorts ports{registry, shell, machine, installer, views, {}};
+    const kel::SystemQueryPorts ports{registry, shell, machine, installer, views};
     double slowest = 0;
     int slowestCode = 0;
     double firstSlowest = 0;

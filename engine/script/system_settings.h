@@ -26,13 +26,13 @@ struct SystemQueryPorts {
     InstallerQuery& installer;
     Wow64Views& views;
     // The web server's anonymous user account; none: no web server administration available.
-    std::function<std::string()> webServerAnonymousUser;
+    std::function<std::string()> webServerAnonymousUser{};
     // The browser control library's version, read at its first use: reading a version resource
     // costs milliseconds, and the sixteen codes that compare it are asked again and again. A
     // setup that updates the library sees the version the run started with.
-    mutable std::optional<FileVersionFields> browserControlVersion;
+    mutable std::optional<FileVersionFields> browserControlVersion{};
     // The system language, read once from a version resource for the same reason.
-    mutable std::optional<std::optional<unsigned>> systemLanguage;
+    mutable std::optional<std::optional<unsigned>> systemLanguage{};
 };
 
 inline constexpr int kSystemSettingCount = 81;

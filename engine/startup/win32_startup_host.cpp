@@ -191,7 +191,7 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
     Win32MachineInfo machine;
-    const SystemQueryPorts queries{registry, shellFolders, machine, installer, wow64Views, {}};
+    const SystemQueryPorts queries{registry, shellFolders, machine, installer, wow64Views};
     RegisterSystemQueryCommands(commands, queries);
     const SystemActionPorts actionPorts{actions, machine, shellFolders};
     RegisterSystemActionCommands(commands, actionPorts);

@@ -38,8 +38,8 @@ class SystemQueries : public InterpreterTest {
 
     FakeSystem system_;
     FakeMachine machine_;
-    SystemQueryPorts ports_{system_.registry,  system_.shellFolders, machine_,
-                            system_.installer, system_.views,        {}};
+    SystemQueryPorts ports_{system_.registry, system_.shellFolders, machine_, system_.installer,
+                            system_.views};
 };
 
 TEST(SystemRules, ServicePackNumbersAndSystemNames) {

@@ -16,6 +16,8 @@ enum class NewFileResult { Created, AlreadyExists, Failed };
 struct DirectoryEntry {
     std::string name;
     bool isDirectory = false;
+    // A junction or symbolic link (a reparse point): its target may lie outside the tree.
+    bool isLink = false;
 };
 
 class FileSystem {

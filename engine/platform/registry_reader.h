@@ -1,19 +1,37 @@
-// Registry port, reading side: one text value of one key, in a chosen registry view. The core
-// decides which keys and values it asks for and what a missing key means; the adapter
-// (win32_registry_reader.cpp) opens the key with read access and the view flag, reads the value and
-// closes the key. A key that cannot be opened, for whatever reason, counts as missing.
+// Registry port, reading side: one value of one key below any of the five roots, in a chosen
+// registry view, either as text or as its stored type and bytes. The core decides which keys and
+// values it asks for, what a missing key means and how a value reads as text
+// (registry_value_text.h); the adapter (win32_registry_reader.cpp) opens the key with read access
+// and the view flag, reads the value and closes the key. A key that cannot be opened, for whatever
+// reason, counts as missing.
 #pragma once
 
 #include <string>
 
 namespace kel {
 
-enum class RegistryRoot { kLocalMachine, kCurrentUser };
+enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot, kUsers, kCurrentConfig };
 
 enum class RegistryLookup {
     kNoKey,    // the key is missing or cannot be opened
     kNoValue,  // the key exists; the value is missing or holds no text
     kFound,
+    kReadError,  // the value exists but could not be read
+};
+
+// Value types as the registry numbers them.
+inline constexpr unsigned kRegistryString = 1;
+inline constexpr unsigned kRegistryExpandString = 2;
+inline constexpr unsigned kRegistryBinary = 3;
+inline constexpr unsigned kRegistryDword = 4;
+inline constexpr unsigned kRegistryMultiString = 7;
+
+// A value as stored: its type and its bytes (texts in the system code page, with whatever
+// terminating zeros the writer stored, or none).
+struct RegistryValue {
+    RegistryLookup lookup = RegistryLookup::kNoKey;
+    unsigned type = 0;
+    std::string data;
 };
 
 struct RegistryText {
@@ -37,6 +55,9 @@ class RegistryReader {
     // mask: 0, or the 64-bit or 32-bit view flag of wow64_views.h.
     virtual RegistryText ReadText(RegistryRoot root, const std::string& key,
                                   const std::string& valueName, unsigned viewFlag) = 0;
+    // The value `valueName` of `key` below `root` with its type, whatever the type.
+    virtual RegistryValue ReadValue(RegistryRoot root, const std::string& key,
+                                    const std::string& valueName, unsigned viewFlag) = 0;
 };
 
 }  // namespace kel

@@ -169,7 +169,8 @@ std::vector<DirectoryEntry> Win32FileSystem::ListFolder(const std::string& folde
     do {
         const std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (FindNextFileA(find.Get(), &data));
     return entries;
 }

@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "engine/platform/unique_handle.h"
+#include "winsupport/unique_handle.h"
 
 namespace kel {
 namespace {

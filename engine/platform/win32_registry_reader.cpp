@@ -11,7 +11,19 @@ namespace kel {
 namespace {
 
 HKEY RootKey(RegistryRoot root) {
-    return root == RegistryRoot::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    switch (root) {
+        case RegistryRoot::kLocalMachine:
+            return HKEY_LOCAL_MACHINE;
+        case RegistryRoot::kCurrentUser:
+            return HKEY_CURRENT_USER;
+        case RegistryRoot::kClassesRoot:
+            return HKEY_CLASSES_ROOT;
+        case RegistryRoot::kUsers:
+            return HKEY_USERS;
+        case RegistryRoot::kCurrentConfig:
+            return HKEY_CURRENT_CONFIG;
+    }
+    return HKEY_LOCAL_MACHINE;
 }
 
 }  // namespace
@@ -53,6 +65,51 @@ RegistryText Win32RegistryReader::ReadText(RegistryRoot root, const std::string&
     if (end != std::string::npos) buffer.resize(end);
     result.lookup = RegistryLookup::kFound;
     result.text = std::move(buffer);
+    return result;
+}
+
+}  // namespace kel
+
+namespace kel {
+
+RegistryValue Win32RegistryReader::ReadValue(RegistryRoot root, const std::string& key,
+                                             const std::string& valueName, unsigned viewFlag) {
+    RegistryValue result;
+    HKEY raw = nullptr;
+    if (RegOpenKeyExA(RootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | viewFlag, &raw) !=
+        ERROR_SUCCESS) {
+        return result;
+    }
+    UniqueRegistryKey opened(raw);
+    const char* name = valueName.empty() ? nullptr : valueName.c_str();
+    DWORD size = 0;
+    DWORD type = 0;
+    LONG status = RegQueryValueExA(opened.Get(), name, nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        result.lookup = RegistryLookup::kNoValue;
+        return result;
+    }
+    result.lookup = RegistryLookup::kReadError;
+    if (status != ERROR_SUCCESS) return result;
+    // The value may grow between the size query and the read: read until it fits.
+    for (;;) {
+        result.data.assign(size, '\0');
+        DWORD got = size;
+        status = RegQueryValueExA(opened.Get(), name, nullptr, &type,
+                                  reinterpret_cast<BYTE*>(result.data.data()), &got);
+        if (status == ERROR_MORE_DATA) {
+            size = got > size ? got : size * 2 + 64;
+            continue;
+        }
+        if (status != ERROR_SUCCESS) {
+            result.data.clear();
+            return result;
+        }
+        result.data.resize(got);
+        break;
+    }
+    result.lookup = RegistryLookup::kFound;
+    result.type = type;
     return result;
 }
 

@@ -1,4 +1,4 @@
-// The registry port's reading side over RegOpenKeyExA and RegQueryValueExA.
+// The registry port's reading side over RegOpenKeyExA and RegQueryValueExA, for all five roots.
 #pragma once
 
 #include "engine/platform/registry_reader.h"
@@ -9,6 +9,8 @@ class Win32RegistryReader final : public RegistryReader {
   public:
     RegistryText ReadText(RegistryRoot root, const std::string& key, const std::string& valueName,
                           unsigned viewFlag) override;
+    RegistryValue ReadValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                            unsigned viewFlag) override;
 };
 
 }  // namespace kel

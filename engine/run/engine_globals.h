@@ -30,6 +30,9 @@ struct EngineGlobals {
     bool noBrandingFlag = false;
     std::string captionTitle;  // follows TITLE during the run; the title of StandardCaption
     int exitCode = 0;
+    // Set by "Reboot Computer" and "Reboot and Resume": the process asks Windows for a restart as
+    // its very last act, after the exit procedure and the setup cache.
+    bool restartRequested = false;
 };
 
 EngineGlobals& Globals();

@@ -26,6 +26,8 @@ class OpenTextFile {
 
     // The next line, false at the end.
     bool ReadLine(std::string& line);
+    // Every line has been read.
+    bool AtEnd() const { return next_ >= lines_.size(); }
 
   private:
     bool open_ = false;

@@ -34,5 +34,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kel::Win32StartupHost host(ports, trace);
     kel::StartupSequence startup(host, ports.files, ports.boxes, kel::Globals(), trace);
     const int exitCode = startup.Run();
+    // Asked last, so that the exit procedure and the setup cache are done before Windows ends
+    // the session.
+    if (kel::Globals().restartRequested) ports.actions.RequestRestart();
     ExitProcess(static_cast<UINT>(exitCode));
 }

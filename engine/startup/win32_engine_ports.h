@@ -9,10 +9,12 @@
 #include "engine/platform/win32_drive_types.h"
 #include "engine/platform/win32_file_system.h"
 #include "engine/platform/win32_installer_query.h"
+#include "engine/platform/win32_machine_info.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
 #include "engine/platform/win32_registry_reader.h"
 #include "engine/platform/win32_shell_folders.h"
+#include "engine/platform/win32_system_actions.h"
 #include "engine/platform/win32_system_facts.h"
 #include "engine/platform/win32_thread_waker.h"
 #include "engine/platform/win32_wow64.h"
@@ -34,6 +36,8 @@ struct Win32EnginePorts {
     Win32ShellFolders shellFolders;
     Win32SystemFacts system;
     Win32InstallerQuery installer;
+    Win32MachineInfo machine;
+    Win32SystemActions actions;
     Win32ThreadWaker waker;
     Win32CodePage codePage;
     Win32AnsiUtf16 utf16;

@@ -20,8 +20,27 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/languages.h"
 #include "engine/run/engine_globals.h"
+#include "engine/script/system_actions_commands.h"
+#include "engine/script/system_queries.h"
 
 namespace kel {
+namespace {
+
+// The engine's phases with the resume entry of "Reboot and Resume" removed at the start of a run.
+class ResumingRunPhases final : public EngineRunPhases {
+  public:
+    ResumingRunPhases(RunPhasePorts ports, TraceLog& trace, EngineGlobals& globals,
+                      SystemActions& actions, SelectionRestore* restore)
+        : EngineRunPhases(ports, trace, globals, restore), actions_(actions) {}
+    void RemoveResumeEntry(const ScriptModel& script) override {
+        kel::RemoveResumeEntry(actions_, script.productCode);
+    }
+
+  private:
+    SystemActions& actions_;
+};
+
+}  // namespace
 
 OsVersion Win32StartupHost::Version() {
     const OSVERSIONINFOA info = SystemVersion();
@@ -140,7 +159,8 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     ComponentTable components;
     SavedSelections savedSelections(ports_.files, components, installerLists,
                                     Globals().exeBaseName);
-    EngineRunPhases phases(ports_.Phases(), trace_, Globals(), &savedSelections);
+    ResumingRunPhases phases(ports_.Phases(), trace_, Globals(), ports_.actions,
+                             &savedSelections);
     RunEnvironment environment{Globals(), trace_, ports_.Interpreter()};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
@@ -151,6 +171,11 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     RegisterComponentCommands(commands, components);
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);
+    const SystemQueryPorts queries{ports_.registry, ports_.shellFolders, ports_.machine,
+                                   ports_.installer, ports_.wow64Views};
+    RegisterSystemQueryCommands(commands, queries);
+    const SystemActionPorts actionPorts{ports_.actions, ports_.machine, ports_.shellFolders};
+    RegisterSystemActionCommands(commands, actionPorts);
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(ports_.wow64Views);

@@ -36,6 +36,19 @@ class MemoryRegistry : public RegistryReader {
         keys_.insert(KeyOf(root, key, view));
         values_[ValueOf(root, key, valueName, view)] = std::move(text);
     }
+    // A value of any type, as bytes (seen by ReadValue only).
+    void SetValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                  unsigned type, std::string data, unsigned view = kRegistryView32) {
+        keys_.insert(KeyOf(root, key, view));
+        typed_[ValueOf(root, key, valueName, view)] = {RegistryLookup::kFound, type,
+                                                       std::move(data)};
+    }
+    // A value that exists but cannot be read.
+    void SetUnreadable(RegistryRoot root, const std::string& key, const std::string& valueName,
+                       unsigned view = kRegistryView32) {
+        keys_.insert(KeyOf(root, key, view));
+        typed_[ValueOf(root, key, valueName, view)] = {RegistryLookup::kReadError, 0, ""};
+    }
     // A key without values (or with values that hold no text).
     void AddKey(RegistryRoot root, const std::string& key, unsigned view = kRegistryView32) {
         keys_.insert(KeyOf(root, key, view));
@@ -51,6 +64,18 @@ class MemoryRegistry : public RegistryReader {
         return {RegistryLookup::kFound, value->second};
     }
 
+    RegistryValue ReadValue(RegistryRoot root, const std::string& key, const std::string& valueName,
+                            unsigned viewFlag) override {
+        reads.push_back({root, key, valueName, viewFlag});
+        const unsigned view = viewFlag == kRegistryView64 ? kRegistryView64 : kRegistryView32;
+        if (!keys_.count(KeyOf(root, key, view))) return {};
+        const Value name = ValueOf(root, key, valueName, view);
+        if (const auto typed = typed_.find(name); typed != typed_.end()) return typed->second;
+        const auto text = values_.find(name);
+        if (text == values_.end()) return {RegistryLookup::kNoValue, 0, ""};
+        return {RegistryLookup::kFound, kRegistryString, text->second + '\0'};
+    }
+
   private:
     using Key = std::tuple<RegistryRoot, std::string, unsigned>;
     using Value = std::tuple<RegistryRoot, std::string, std::string, unsigned>;
@@ -63,6 +88,7 @@ class MemoryRegistry : public RegistryReader {
     }
     std::set<Key> keys_;
     std::map<Value, std::string> values_;
+    std::map<Value, RegistryValue> typed_;
 };
 
 class TableShellFolders : public ShellFolders {

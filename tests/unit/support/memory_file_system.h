@@ -26,6 +26,9 @@ public:
     std::vector<unsigned> moveCodePages;       // the code page of every MoveToInCodePage
     std::map<std::string, std::string> names;  // key: folded path; the name as first made
     std::map<std::string, std::string> shortNames;  // key: folded path; what ShortPathName gives
+    // Folders (folded keys) that are links: what lies below them is the view of their target,
+    // which removing the link leaves alone.
+    std::set<std::string> links;
 
     static std::string Trimmed(std::string path) {
         while (path.size() > 3 && path.back() == '\\') path.pop_back();
@@ -77,6 +80,11 @@ public:
     }
     bool RemoveFolder(const std::string& path) override {
         const std::string key = Key(path);
+        if (links.erase(key)) {
+            std::erase_if(files, [&](const auto& f) { return f.first.rfind(key + "\\", 0) == 0; });
+            std::erase_if(folders, [&](const auto& f) { return f.rfind(key + "\\", 0) == 0; });
+            return folders.erase(key) != 0;
+        }
         for (const auto& [file, data] : files) {
             if (file.rfind(key + "\\", 0) == 0) return false;
         }
@@ -145,7 +153,7 @@ public:
             if (direct(key)) entries.push_back({key.substr(prefix.size()), false});
         }
         for (const auto& key : folders) {
-            if (direct(key)) entries.push_back({key.substr(prefix.size()), true});
+            if (direct(key)) entries.push_back({key.substr(prefix.size()), true, links.count(key) != 0});
         }
         return entries;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/dialogs/progress_protocol.h"
+#include "engine/dialogs/worker_exit_code.h"
 #include "engine/dialogs/worker_thread.h"
 #include "engine/dialogs/worker_wait.h"
 #include "engine/dialogs/worker_watchdog.h"
@@ -205,6 +206,25 @@ TEST_F(Watchdog, AWorkerThatKeepsReportingAfterTheCancelIsWaitedFor) {
     EXPECT_FALSE(result.leftBehind);
     EXPECT_TRUE(worker.Finished());
     EXPECT_GE(pump.steps, 40);
+}
+
+// The program's own code and the deadline's -314 race from two threads: exactly one wins, and
+// what is read afterwards is that one, whole.
+TEST(WorkerExitCodeRace, TheFirstSettlementWins) {
+    WorkerExitCode untouched;
+    EXPECT_FALSE(untouched.Settled());
+    for (int round = 0; round < 200; ++round) {
+        WorkerExitCode code;
+        std::atomic<int> wins{0};
+        std::thread program([&] { wins += code.Settle(round % 2 ? 0 : 2147483647) ? 1 : 0; });
+        wins += code.Settle(kCancelledProgramExitCode) ? 1 : 0;
+        program.join();
+        ASSERT_EQ(wins, 1);
+        const int settled = *code.Settled();
+        EXPECT_TRUE(settled == kCancelledProgramExitCode || settled == 0 || settled == 2147483647);
+        EXPECT_FALSE(code.Settle(5));
+        EXPECT_EQ(*code.Settled(), settled);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace {
 std::atomic<bool> gWorkerActive{false};
 
 
+}  // namespace
+
 void WriteProgress(std::string_view text, std::int64_t minimum, std::int64_t maximum,
                    std::int64_t position) {
     using namespace progress_var;
@@ -35,8 +37,6 @@ void WriteProgress(std::string_view text, std::int64_t minimum, std::int64_t max
     }
     if (status != kProgressKeepText) SetVariable(kProgressText, status, kPublishProgressReason);
 }
-
-}  // namespace
 
 void PublishProgress(Clock& clock, std::string_view text, std::int64_t minimum,
                      std::int64_t maximum, std::int64_t position) {

@@ -58,6 +58,7 @@ WorkerWaitResult RunAndWait(WorkerThread& worker, WorkerKind kind, WorkerThread:
     }
     settings.watchdogs.Stop(kind);
     if (result.leftBehind) {
+        if (settings.exitCode != nullptr) settings.exitCode->Settle(kCancelledProgramExitCode);
         worker.Abandon();
     } else {
         worker.Join();

@@ -15,6 +15,7 @@
 
 #include <string_view>
 
+#include "engine/dialogs/worker_exit_code.h"
 #include "engine/dialogs/worker_thread.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/message_pump.h"
@@ -54,6 +55,9 @@ struct WorkerWaitSettings {
     // Publish (PROGRESSTEXT, 0, 100, PROGRESS) before every step, for workers that report
     // nothing of their own (PublishScriptProgress: no heartbeat).
     bool publishScriptProgress = false;
+    // Program runs: settled to -314 when the worker is left behind at its deadline (the worker
+    // settles its program's own code when the program ends first).
+    WorkerExitCode* exitCode = nullptr;
 };
 
 struct WorkerWaitResult {

@@ -38,4 +38,13 @@ std::string WideToAnsi(std::wstring_view text) {
     return result;
 }
 
+std::wstring CutWide(std::wstring text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    // A high surrogate as the last unit would lose its pair.
+    if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+    text.resize(end);
+    return text;
+}
+
 }  // namespace kel

@@ -17,6 +17,9 @@
 #include "engine/platform/win32_message_pump.h"
 #include "engine/platform/win32_registry_reader.h"
 #include "engine/platform/win32_shell_folders.h"
+#include "engine/dialogs/engine_dialog_seam.h"
+#include "engine/dialogs/message_commands.h"
+#include "engine/dialogs/progress_refresh.h"
 #include "engine/platform/win32_system_facts.h"
 #include "engine/platform/win32_text.h"
 #include "engine/platform/win32_thread_waker.h"
@@ -143,8 +146,13 @@ bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::
     return kel::UnpackPayload(archivePath, supportDir);
 }
 
-// Dialog files are loaded by the dialog subsystem; until it takes part, nothing is preloaded.
-void Win32StartupHost::InitDialogs(const std::string&) {}
+// The main window comes first; dialog files are loaded by the dialog subsystem, and until it
+// takes part nothing is preloaded.
+void Win32StartupHost::InitDialogs(const std::string&) { CreateMainWindow(); }
+
+void Win32StartupHost::CreateMainWindow() {
+    if (!mainWindow_) mainWindow_ = std::make_unique<TImageListPool>([] { return WindowHandle{0}; });
+}
 void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
@@ -162,17 +170,28 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     Win32InstallerQuery installer;
     const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
     EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
-    Win32ThreadWaker waker;
+    // Process-long: a worker left behind after a cancel may still wake the main thread.
+    static Win32ThreadWaker waker;
     Win32CodePage codePage;
     RunEnvironment environment{Globals(), trace,
                                {files_, clock, messages, boxes, &waker, &codePage}};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());
+    CreateMainWindow();
+    RegisterMessageCommands(commands, mainWindow_->Tray());
+    NoProgressPages pages;
+    ProgressRefresher refresher(pages, mainWindow_->Taskbar(), {},
+                                [] { return Globals().silentMode; });
+    EngineDialogSeam dialogs(refresher, mainWindow_->Attention(), mainWindow_->TrayIcon(),
+                             [&pages] { return pages.CurrentWindowHandle(); });
+    environment.dialogs = &dialogs;
+    environment.watchdogs = &mainWindow_->Watchdogs();
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(wow64Views);
     environment.views = &views;
     const RunResult result = kel::RunScript(script, databasePath, environment);
+    mainWindow_.reset();
     // A rejected script ends the process here, leaving the support folder behind; so does a setup
     // whose medium was ejected, once its support folder is gone.
     if (result.endProcessNow) ExitProcess(static_cast<UINT>(result.exitCode));

@@ -2,9 +2,12 @@
 // the hand-over to the payload unpacking, dialog loading and the interpreter.
 #pragma once
 
+#include <memory>
+
 #include "engine/platform/win32_file_system.h"
 #include "engine/startup/startup_host.h"
 #include "engine/startup/trace_log.h"
+#include "engine/startup/win32_image_list_pool.h"
 #include "engine/startup/win32_preparation_ui.h"
 
 namespace kel {
@@ -39,7 +42,10 @@ public:
     void UseTraceLog(TraceLog& trace) { trace_ = &trace; }
 
 private:
+    void CreateMainWindow();
+
     TraceLog* trace_ = nullptr;
+    std::unique_ptr<TImageListPool> mainWindow_;
     Win32FileSystem files_;
     PreparationUi ui_;
 };

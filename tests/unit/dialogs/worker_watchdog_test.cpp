@@ -208,6 +208,37 @@ TEST_F(Watchdog, AWorkerThatKeepsReportingAfterTheCancelIsWaitedFor) {
     EXPECT_GE(pump.steps, 40);
 }
 
+// A program run that ignores the cancel reports -314 once its deadline passed; one that ends by
+// itself within the deadline reports its own code, cancel or not.
+TEST_F(Watchdog, AProgramRunLeftBehindReportsMinus314) {
+    for (const bool endsInTime : {false, true}) {
+        SCOPED_TRACE(endsInTime ? "ends in time" : "ignores the cancel");
+        RecordingTimers runTimers;
+        WorkerWatchdogBank runBank(runTimers);
+        TickingPump pump(runBank, runTimers, WorkerKind::kRunApp);
+        // A program that ends in time ends long before the deadline's tick.
+        pump.ticksEvery = endsInTime ? 100000 : 4;
+        SetVariable(kIsCancelled, "FALSE", "test");
+        auto code = std::make_shared<WorkerExitCode>();
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        WorkerThread worker(NoWaker(), 0);
+        WorkerWaitSettings settings{pump, clock, runBank};
+        settings.exitCode = code.get();
+        const WorkerWaitResult result = RunAndWait(
+            worker, WorkerKind::kRunApp,
+            [code, release, endsInTime](WorkerSignals& self) {
+                while (!*release && !(endsInTime && self.TerminateRequested()))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                code->Settle(3);  // the program's own exit code
+            },
+            settings);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(result.leftBehind, !endsInTime);
+        EXPECT_EQ(*code->Settled(), endsInTime ? 3 : kCancelledProgramExitCode);
+        *release = true;
+    }
+}
+
 // The program's own code and the deadline's -314 race from two threads: exactly one wins, and
 // what is read afterwards is that one, whole.
 TEST(WorkerExitCodeRace, TheFirstSettlementWins) {

@@ -208,6 +208,45 @@ TEST_F(Watchdog, AWorkerThatKeepsReportingAfterTheCancelIsWaitedFor) {
     EXPECT_GE(pump.steps, 40);
 }
 
+// Reports on odd steps, ticks on even steps from the fourth: every tick follows a report and then
+// a turn of the wait, as it does when a report wakes the wait at once.
+class AlternatingPump : public MessagePump {
+  public:
+    AlternatingPump(WorkerWatchdogBank& bank, FixedClock& clock) : bank_(bank), clock_(clock) {}
+    int steps = 0;
+    void ProcessPending() override {}
+    void ProcessOne() override {
+        ++steps;
+        if (steps == 1) SetVariable(kIsCancelled, "TRUE", "test");
+        if (steps >= 3 && steps % 2 == 1) {
+            clock_.tick += 10;
+            PublishProgress(clock_, "$IGNORE$", 0, 0, -1);
+        }
+        if (steps >= 4 && steps % 2 == 0) bank_.OnTimer(WorkerKind::kCopyMedia);
+    }
+
+  private:
+    WorkerWatchdogBank& bank_;
+    FixedClock& clock_;
+};
+
+// The wait takes over the heartbeat only when it arms the watchdog: were it to do so at every
+// turn, the turn after each report would hide that report from the next tick, and a worker that
+// is still working would be given up.
+TEST_F(Watchdog, AReportSeenByATurnOfTheWaitStillCountsAtTheNextTick) {
+    AlternatingPump pump(bank, clock);
+    WorkerThread worker(NoWaker(), 0);
+    const WorkerWaitResult result = RunAndWait(
+        worker, WorkerKind::kCopyMedia,
+        [&](WorkerSignals&) {
+            while (pump.steps < 20) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        },
+        {pump, clock, bank});
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.leftBehind);
+    EXPECT_GE(pump.steps, 20);
+}
+
 // A program run that ignores the cancel reports -314 once its deadline passed; one that ends by
 // itself within the deadline reports its own code, cancel or not.
 TEST_F(Watchdog, AProgramRunLeftBehindReportsMinus314) {

@@ -151,26 +151,29 @@ bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::
 void Win32StartupHost::InitDialogs(const std::string&) { CreateMainWindow(); }
 
 void Win32StartupHost::CreateMainWindow() {
+    // Until the dialog subsystem takes part there is no current window.
     if (!mainWindow_) mainWindow_ = std::make_unique<TImageListPool>([] { return WindowHandle{0}; });
 }
+
 void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
-    Win32Clock clock;
+    // What a worker reaches (clock, redirection views, waker) lives as long as the process: a
+    // worker left behind after a cancel may still use it after the run.
+    static Win32Clock clock;
     Win32MessagePump messages;
     Win32MessageBoxes boxes;
     TraceLog untraced(files_, WidenLatin1);  // a log without path writes nothing
     Win32DriveTypes drives;
     TraceLog& trace = trace_ ? *trace_ : untraced;
-    Win32Wow64 wow64;
-    Wow64Views wow64Views(wow64);
+    static Win32Wow64 wow64;
+    static Wow64Views wow64Views(wow64);
     Win32RegistryReader registry;
     Win32ShellFolders shellFolders;
     Win32SystemFacts system;
     Win32InstallerQuery installer;
     const SetupPorts setup{files_, registry, shellFolders, system, installer, wow64Views};
     EngineRunPhases phases({setup, boxes, drives, clock}, trace, Globals());
-    // Process-long: a worker left behind after a cancel may still wake the main thread.
     static Win32ThreadWaker waker;
     Win32CodePage codePage;
     RunEnvironment environment{Globals(), trace,
@@ -188,7 +191,7 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     environment.watchdogs = &mainWindow_->Watchdogs();
     environment.commands = &commands;
     environment.phases = &phases;
-    EnginePlatformViews views(wow64Views);
+    static EnginePlatformViews views(wow64Views);
     environment.views = &views;
     const RunResult result = kel::RunScript(script, databasePath, environment);
     mainWindow_.reset();

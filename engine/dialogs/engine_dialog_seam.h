@@ -18,12 +18,13 @@ class EngineDialogSeam final : public DialogSeam {
   public:
     EngineDialogSeam(ProgressRefresher& refresher, TaskbarAttention& attention,
                      NotificationArea& trayIcon, std::function<WindowHandle()> currentWindow)
-        : refresher_(refresher), attention_(attention), trayIcon_(trayIcon),
+        : refresher_(refresher),
+          attention_(attention),
+          trayIcon_(trayIcon),
           currentWindow_(std::move(currentWindow)) {}
 
     WindowHandle CurrentWindowHandle() override { return currentWindow_(); }
-    void PublishProgress(const std::string& text, int minimum, int maximum,
-                         int position) override;
+    void PublishProgress(const std::string& text, int minimum, int maximum, int position) override;
     bool RefreshProgress(const std::string& text, bool reportCancel, int minimum, int maximum,
                          std::int64_t position) override;
     void SetTaskbarAttention(bool error) override { attention_.SetTaskbarAttention(true, error); }

@@ -19,7 +19,10 @@ class EngineTray {
   public:
     EngineTray(NotificationArea& area, DesktopWindows& windows, OneShotTimer& balloonTimer,
                TaskbarAttention& attention, std::function<WindowHandle()> currentWindow)
-        : area_(area), windows_(windows), balloonTimer_(balloonTimer), attention_(attention),
+        : area_(area),
+          windows_(windows),
+          balloonTimer_(balloonTimer),
+          attention_(attention),
           currentWindow_(std::move(currentWindow)) {}
 
     // The icon with TITLE as its hint, and the taskbar overlay. False when the shell refused it.

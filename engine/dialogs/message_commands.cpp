@@ -35,8 +35,8 @@ void ShowMessageBox(CommandContext& context) {
     if (pressed == 0) pressed = run.ports.boxes.Show(text, caption, style, 0);
     dialogs.EndTaskbarAttention();
 
-    if (!context.Raw(5).empty()) context.SetResult(context.VariableName(5),
-                                                   MessageBoxResultText(pressed));
+    if (!context.Raw(5).empty())
+        context.SetResult(context.VariableName(5), MessageBoxResultText(pressed));
 }
 
 void ShowMessageBalloon(CommandContext& context, EngineTray& tray) {
@@ -59,9 +59,9 @@ void SystemTray(CommandContext& context, EngineTray& tray) {
 }  // namespace
 
 unsigned MessageBoxStyle(std::string_view icon, std::string_view buttons) {
-    static constexpr unsigned kIcons[] = {kBoxIconInformation, kBoxIconQuestion,
-                                          kBoxIconWarning, kBoxIconError};
-    static constexpr unsigned kButtons[] = {kBoxAbortRetryIgnore, kBoxOk,   kBoxOkCancel,
+    static constexpr unsigned kIcons[] = {kBoxIconInformation, kBoxIconQuestion, kBoxIconWarning,
+                                          kBoxIconError};
+    static constexpr unsigned kButtons[] = {kBoxAbortRetryIgnore, kBoxOk,    kBoxOkCancel,
                                             kBoxRetryCancel,      kBoxYesNo, kBoxYesNoCancel};
     unsigned style = 0;
     const auto iconIndex = ParseInt32(icon);
@@ -73,21 +73,28 @@ unsigned MessageBoxStyle(std::string_view icon, std::string_view buttons) {
 
 std::string_view MessageBoxResultText(int result) {
     switch (result) {
-        case 1: return "OK";
-        case 3: return "ABORT";
-        case 4: return "RETRY";
-        case 5: return "IGNORE";
-        case 6: return "YES";
-        case 7: return "NO";
-        default: return "CANCEL";
+        case 1:
+            return "OK";
+        case 3:
+            return "ABORT";
+        case 4:
+            return "RETRY";
+        case 5:
+            return "IGNORE";
+        case 6:
+            return "YES";
+        case 7:
+            return "NO";
+        default:
+            return "CANCEL";
     }
 }
 
 std::uint32_t BalloonSeconds(std::string_view text) {
     const auto seconds = ParseInt32(text);
     if (!seconds) return kShortestBalloon;
-    return static_cast<std::uint32_t>(std::clamp<std::int32_t>(
-        *seconds, kShortestBalloon, kLongestBalloon));
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int32_t>(*seconds, kShortestBalloon, kLongestBalloon));
 }
 
 BalloonIcon BalloonIconOf(std::string_view text) {

@@ -13,7 +13,6 @@ namespace {
 
 std::atomic<bool> gWorkerActive{false};
 
-
 }  // namespace
 
 void WriteProgress(std::string_view text, std::int64_t minimum, std::int64_t maximum,

@@ -77,8 +77,7 @@ bool ProgressRefresher::RefreshProgress(std::string_view text, bool reportCancel
 }
 
 void ProgressRefresher::ShowOnTaskbar(std::optional<std::int64_t> maximum,
-                                      std::optional<std::int64_t> position,
-                                      std::string_view mode) {
+                                      std::optional<std::int64_t> position, std::string_view mode) {
     if (!system_.windows7OrLater || !taskbar_.Available()) return;
     const WindowHandle window = pages_.CurrentWindowHandle();
     if (mode != kProgressModeMarquee) {

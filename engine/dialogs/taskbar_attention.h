@@ -21,7 +21,8 @@ class TaskbarAttention {
   public:
     TaskbarAttention(TaskbarList& taskbar, std::function<WindowHandle()> currentWindow,
                      bool windows7OrLater)
-        : taskbar_(taskbar), currentWindow_(std::move(currentWindow)),
+        : taskbar_(taskbar),
+          currentWindow_(std::move(currentWindow)),
           windows7OrLater_(windows7OrLater) {}
 
     void SetTaskbarAttention(bool on, bool error);

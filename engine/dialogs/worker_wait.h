@@ -69,6 +69,6 @@ struct WorkerWaitResult {
 
 // Runs `body` on `worker` and waits for its end (or its abandonment) as described above.
 WorkerWaitResult RunAndWait(WorkerThread& worker, WorkerKind kind, WorkerThread::Body body,
-                const WorkerWaitSettings& settings);
+                            const WorkerWaitSettings& settings);
 
 }  // namespace kel

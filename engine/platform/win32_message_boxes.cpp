@@ -12,8 +12,7 @@ int Win32MessageBoxes::Show(const std::string& text, const std::string& caption,
                             WindowHandle owner) {
     const std::wstring wideText = CutWide(AnsiToWide(text), kMessageBoxTextLimit);
     const std::wstring wideCaption = AnsiToWide(caption);
-    return MessageBoxW(reinterpret_cast<HWND>(owner), wideText.c_str(), wideCaption.c_str(),
-                       style);
+    return MessageBoxW(reinterpret_cast<HWND>(owner), wideText.c_str(), wideCaption.c_str(), style);
 }
 
 }  // namespace kel

@@ -2,6 +2,7 @@
 #include "engine/platform/win32_notification_area.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cwchar>
@@ -31,9 +32,12 @@ void CopyInto(wchar_t (&buffer)[N], const std::string& text, std::size_t limit) 
 
 DWORD BalloonFlag(BalloonIcon icon) {
     switch (icon) {
-        case BalloonIcon::kWarning: return NIIF_WARNING;
-        case BalloonIcon::kError: return NIIF_ERROR;
-        case BalloonIcon::kInformation: break;
+        case BalloonIcon::kWarning:
+            return NIIF_WARNING;
+        case BalloonIcon::kError:
+            return NIIF_ERROR;
+        case BalloonIcon::kInformation:
+            break;
     }
     return NIIF_INFO;
 }

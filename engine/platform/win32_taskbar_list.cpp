@@ -2,6 +2,7 @@
 #include "engine/platform/win32_taskbar_list.h"
 
 #include <windows.h>
+// After windows.h, which they need.
 #include <objbase.h>
 #include <shobjidl.h>
 
@@ -33,11 +34,16 @@ bool Windows7OrLater() {
 
 TBPFLAG FlagOf(TaskbarState state) {
     switch (state) {
-        case TaskbarState::kIndeterminate: return TBPF_INDETERMINATE;
-        case TaskbarState::kNormal: return TBPF_NORMAL;
-        case TaskbarState::kError: return TBPF_ERROR;
-        case TaskbarState::kPaused: return TBPF_PAUSED;
-        case TaskbarState::kNoProgress: break;
+        case TaskbarState::kIndeterminate:
+            return TBPF_INDETERMINATE;
+        case TaskbarState::kNormal:
+            return TBPF_NORMAL;
+        case TaskbarState::kError:
+            return TBPF_ERROR;
+        case TaskbarState::kPaused:
+            return TBPF_PAUSED;
+        case TaskbarState::kNoProgress:
+            break;
     }
     return TBPF_NOPROGRESS;
 }
@@ -76,8 +82,7 @@ void Win32TaskbarList::SetState(WindowHandle window, TaskbarState state) {
     shell_->list->SetProgressState(WindowOf(window), FlagOf(state));
 }
 
-void Win32TaskbarList::SetValue(WindowHandle window, std::uint64_t completed,
-                                std::uint64_t total) {
+void Win32TaskbarList::SetValue(WindowHandle window, std::uint64_t completed, std::uint64_t total) {
     if (!Available()) return;
     shell_->list->SetProgressValue(WindowOf(window), completed, total);
 }
@@ -85,8 +90,7 @@ void Win32TaskbarList::SetValue(WindowHandle window, std::uint64_t completed,
 void Win32TaskbarList::SetOverlay(WindowHandle window, bool on, const std::string& description) {
     if (!Available()) return;
     const std::wstring text = AnsiToWide(description);
-    shell_->list->SetOverlayIcon(WindowOf(window),
-                                 on ? static_cast<HICON>(overlayIcon_) : nullptr,
+    shell_->list->SetOverlayIcon(WindowOf(window), on ? static_cast<HICON>(overlayIcon_) : nullptr,
                                  on ? text.c_str() : nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "engine/startup/win32_image_list_pool.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <commctrl.h>
 
 #include <array>
@@ -22,9 +23,9 @@ constexpr UINT_PTR kWatchdogTimerBase = 100;
 constexpr int kImageSize = 32;
 
 // The timers by worker kind, in the order of WorkerKind.
-constexpr std::array<const char*, 8> kWatchdogTimerNames = {
-    "thyTimer", "thxTimer", "thzTimer", "tdemTimer", "tfafTimer", "plugTimer", "traTimer",
-    "traxTimer"};
+constexpr std::array<const char*, 8> kWatchdogTimerNames = {"thyTimer",  "thxTimer",  "thzTimer",
+                                                            "tdemTimer", "tfafTimer", "plugTimer",
+                                                            "traTimer",  "traxTimer"};
 static_assert(kWatchdogTimerNames.size() == static_cast<std::size_t>(WorkerKind::kRunAs) + 1);
 
 // The feature tree's context menu: caption message (0: none), glyph, hidden.
@@ -72,7 +73,8 @@ class TImageListPool::Window {
         handle_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
                                       nullptr, nullptr, GetModuleHandleW(nullptr), this));
         images_.Reset(ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 6, 0));
-        overlayImages_.Reset(ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 1, 0));
+        overlayImages_.Reset(
+            ImageList_Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 1, 0));
         // Any glyphs with the right meanings do: the system's own icons stand in for them.
         overlayIcon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_INFORMATION));
         trayIcon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
@@ -132,7 +134,8 @@ class TImageListPool::Window {
         }
         if (message == kTrayMessage) {
             // TrayClick and TrayDblClick.
-            if (lParam == WM_LBUTTONUP || lParam == WM_LBUTTONDBLCLK) pool_.Tray().RestoreFromTray();
+            if (lParam == WM_LBUTTONUP || lParam == WM_LBUTTONDBLCLK)
+                pool_.Tray().RestoreFromTray();
             return true;
         }
         (void)wParam;
@@ -176,8 +179,8 @@ TImageListPool::TImageListPool(std::function<WindowHandle()> currentWindow)
     trayIcon_ = std::make_unique<Win32NotificationArea>(handle, kTrayMessage, window_->TrayIcon());
     watchdogs_ = std::make_unique<WorkerWatchdogBank>(*timers_);
     attention_ = std::make_unique<TaskbarAttention>(taskbar_, currentWindow_, true);
-    tray_ = std::make_unique<EngineTray>(*trayIcon_, desktop_, *timers_, *attention_,
-                                         currentWindow_);
+    tray_ =
+        std::make_unique<EngineTray>(*trayIcon_, desktop_, *timers_, *attention_, currentWindow_);
 }
 
 // The tray icon goes before its window; the window before the timers' owner stops mattering.

@@ -21,6 +21,14 @@ long TimeOf(const std::vector<std::pair<long, std::string>>& events, const std::
     return -1;
 }
 
+// The position of the first event `what` in the log (the launcher logs in the order it notices).
+std::ptrdiff_t IndexOf(const std::vector<std::pair<long, std::string>>& events,
+                       const std::string& what) {
+    const auto found = std::find_if(events.begin(), events.end(),
+                                    [&](const auto& event) { return event.second == what; });
+    return found == events.end() ? -1 : found - events.begin();
+}
+
 std::string Dump(const std::vector<std::pair<long, std::string>>& events) {
     std::string text;
     for (const auto& [time, event] : events) text += std::to_string(time) + " " + event + "\n";
@@ -74,7 +82,8 @@ TEST_F(MessageTrayE2E, TheTrayIconAndTheBalloonComeAndGo) {
     // Flag 4 takes the icon away before the next statement, not the end of the process.
     ASSERT_GE(trayHidden, 0);
     EXPECT_GT(trayHidden, waitingAnswered);
-    EXPECT_LT(trayHidden, afterShown);
+    EXPECT_LE(trayHidden, afterShown);
+    EXPECT_LT(IndexOf(events, "tray hidden"), IndexOf(events, "box After"));
 }
 
 }  // namespace

@@ -117,8 +117,8 @@ int SetupRun::Run(const std::vector<std::string>& arguments, bool withTrace) {
         "wine " + ShellQuote((fs::path(KEL_WIN32_OUT_DIR) / "kel_launch.exe").string()) + " ";
     for (const std::string& press : presses) command += ShellQuote("--press=" + press) + " ";
     command += ShellQuote("--watch=" + WindowsPath(WatchLogPath())) + " " +
-        ShellQuote(WindowsPath(temp)) + " " + ShellQuote(WindowsPath(BoxLogPath())) + " " +
-        ShellQuote(WindowsPath(Exe()));
+               ShellQuote(WindowsPath(temp)) + " " + ShellQuote(WindowsPath(BoxLogPath())) + " " +
+               ShellQuote(WindowsPath(Exe()));
     // Wine quotes every argument that holds a blank when it builds the Windows command line.
     if (withTrace) command += " " + ShellQuote("/l=" + WindowsPath(TracePath()));
     for (const std::string& argument : arguments) command += " " + ShellQuote(argument);

@@ -51,15 +51,14 @@ TEST_F(MainWindow, AWorkerThatIgnoresTheCancelIsLeftBehindAtItsDeadline) {
     auto stubborn = std::make_shared<Stubborn>();
     WorkerThread worker(waker, 0);
     const DWORD start = GetTickCount();
-    const WorkerWaitResult result = RunAndWait(
-        worker, WorkerKind::kDirectExtractMedia,
-        [stubborn](WorkerSignals&) {
-            for (;;) {
-                ++stubborn->turns;
-                Sleep(50);
-            }
-        },
-        {pump, clock, pool.Watchdogs()});
+    const WorkerWaitResult result = RunAndWait(worker, WorkerKind::kDirectExtractMedia,
+                                               [stubborn](WorkerSignals&) {
+                                                   for (;;) {
+                                                       ++stubborn->turns;
+                                                       Sleep(50);
+                                                   }
+                                               },
+                                               {pump, clock, pool.Watchdogs()});
     const DWORD waited = GetTickCount() - start;
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.leftBehind);
@@ -78,17 +77,17 @@ TEST_F(MainWindow, AWorkerThatKeepsReportingIsWaitedForPastTheFirstTick) {
     WorkerThread worker(waker, 0);
     const DWORD start = GetTickCount();
     Win32Clock* workerClock = &clock;
-    const WorkerWaitResult result = RunAndWait(
-        worker, WorkerKind::kExtractMedia,
-        [workerClock, start](WorkerSignals& self) {
-            // Reports every 100 ms and ends by itself 7 s after the start.
-            while (GetTickCount() - start < 7000) {
-                PublishProgress(*workerClock, "$IGNORE$", 0, 0, -1);
-                self.Wake();
-                Sleep(100);
-            }
-        },
-        {pump, clock, pool.Watchdogs()});
+    const WorkerWaitResult result =
+        RunAndWait(worker, WorkerKind::kExtractMedia,
+                   [workerClock, start](WorkerSignals& self) {
+                       // Reports every 100 ms and ends by itself 7 s after the start.
+                       while (GetTickCount() - start < 7000) {
+                           PublishProgress(*workerClock, "$IGNORE$", 0, 0, -1);
+                           self.Wake();
+                           Sleep(100);
+                       }
+                   },
+                   {pump, clock, pool.Watchdogs()});
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.leftBehind);
     EXPECT_TRUE(worker.Finished());
@@ -154,8 +153,7 @@ TEST_F(MainWindow, AMessageBoxAnswersWithTheButtonPressedAndCutsLongTexts) {
             seen.pressed = true;
         }
     });
-    const int pressed =
-        boxes.Show(std::string(65536, 'q'), "Question", MB_YESNO | MB_ICONERROR, 0);
+    const int pressed = boxes.Show(std::string(65536, 'q'), "Question", MB_YESNO | MB_ICONERROR, 0);
     user.join();
     EXPECT_TRUE(seen.pressed);
     EXPECT_EQ(pressed, IDNO);

@@ -14,6 +14,7 @@
 // "balloon shown", "balloon gone" (a balloon tooltip of the shell), and "box CAPTION" and
 // "pressed BUTTON" for the boxes.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <commctrl.h>
 
 #include <cstdio>

@@ -2,12 +2,13 @@
 // ports: the style of every icon and button choice, the result words, owner and caption, the
 // taskbar attention around a box, the balloon time clamp, each tray flag alone and together,
 // the restore from the tray with a waiting dialog, and silent runs.
+#include "engine/dialogs/message_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 
 #include "engine/dialogs/engine_tray.h"
-#include "engine/dialogs/message_commands.h"
 #include "engine/dialogs/taskbar_attention.h"
 #include "script/interpreter_fixture.h"
 
@@ -84,8 +85,8 @@ class MessageCommands : public InterpreterTest {
 
 Statement Box(std::string icon, std::string buttons, std::string result = "$ANSWER$",
               std::string text = "Continue?") {
-    return {"MessageBox", {"Question", std::move(text), std::move(icon), std::move(buttons),
-                           std::move(result)}};
+    return {"MessageBox",
+            {"Question", std::move(text), std::move(icon), std::move(buttons), std::move(result)}};
 }
 
 TEST(MessageBoxChoices, EveryIconAndButtonSetHasItsStyle) {
@@ -109,7 +110,8 @@ TEST(MessageBoxChoices, EveryIconAndButtonSetHasItsStyle) {
         EXPECT_EQ(MessageBoxStyle(c.icon, c.buttons), c.style);
     }
     const char* const words[] = {"CANCEL", "OK", "CANCEL", "ABORT", "RETRY", "IGNORE", "YES", "NO"};
-    for (int result = 0; result < 8; ++result) EXPECT_EQ(MessageBoxResultText(result), words[result]);
+    for (int result = 0; result < 8; ++result)
+        EXPECT_EQ(MessageBoxResultText(result), words[result]);
 }
 
 TEST_F(MessageCommands, NoFromAYesNoErrorBoxIsWrittenToANewVariable) {
@@ -139,7 +141,8 @@ TEST_F(MessageCommands, AStaleOwnerGetsTheBoxShownWithoutOne) {
 TEST_F(MessageCommands, SilentRunsShowNothingAndLeaveTheResultAlone) {
     globals.silentMode = true;
     Inject("ANSWER", "untouched");
-    Run({Box("3", "4"), {"MessageBalloon", {"T", "x", "0", "10"}},
+    Run({Box("3", "4"),
+         {"MessageBalloon", {"T", "x", "0", "10"}},
          {"System Tray", {"FALSE", "TRUE", "FALSE", "FALSE"}}});
     EXPECT_TRUE(answering.shown.empty());
     EXPECT_EQ(GetVariable("ANSWER"), "untouched");
@@ -151,7 +154,8 @@ TEST_F(MessageCommands, LongTextsReachTheBoxWhole) {
     Run({Box("0", "1", "", text)});
     ASSERT_EQ(answering.shown.size(), 1u);
     // The port cuts what the system cannot show (under Wine: tests/win).
-    EXPECT_EQ(answering.shown[0].text.size(), text.size()) << answering.shown[0].text.substr(0, 200);
+    EXPECT_EQ(answering.shown[0].text.size(), text.size())
+        << answering.shown[0].text.substr(0, 200);
 }
 
 TEST_F(MessageCommands, BalloonTimeIsClamped) {
@@ -182,7 +186,8 @@ class PausedCounter : public TaskbarList {
 // and the mode from before comes back.
 TEST_F(MessageCommands, TheBalloonsAttentionLastsUntilTheTimer) {
     PausedCounter taskbar;
-    TaskbarAttention shown(taskbar, [] { return WindowHandle{1}; }, true);
+    TaskbarAttention shown(
+        taskbar, [] { return WindowHandle{1}; }, true);
     EngineTray balloons(desktop, desktop, desktop, shown, [] { return WindowHandle{1}; });
     SetVariable("PROGRESSMODE", "", "test");
     balloons.ShowBalloon("a", "b", BalloonIcon::kInformation, 10);
@@ -209,8 +214,11 @@ TEST_F(MessageCommands, EachTrayFlagDoesItsPart) {
         {"icon only", {"", "TRUE", "", ""}, true, {"icon Demo"}, false},
         {"restore", {"", "", "TRUE", ""}, true, {"bring 1280 restored"}, false},
         {"hide the icon", {"", "", "", "TRUE"}, true, {"no icon", "bring 1280 restored"}, false},
-        {"minimise and back", {"TRUE", "", "TRUE", ""}, true,
-         {"icon Demo", "hide 1280", "bring 1280 restored"}, false},
+        {"minimise and back",
+         {"TRUE", "", "TRUE", ""},
+         true,
+         {"icon Demo", "hide 1280", "bring 1280 restored"},
+         false},
         // Only upper-case TRUE acts.
         {"lower case", {"true", "-1", "True", "1"}, true, {}, false},
         // No notification area to come back from: the setup stays visible.

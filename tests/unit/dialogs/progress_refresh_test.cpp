@@ -2,13 +2,14 @@
 // silent), what a page and the taskbar are given for plain, reserved, large and unreadable
 // numbers and for each progress mode, the poll that acts only while a worker runs, and the
 // taskbar attention state with nested boxes.
+#include "engine/dialogs/progress_refresh.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/dialogs/progress_protocol.h"
-#include "engine/dialogs/progress_refresh.h"
 #include "engine/dialogs/taskbar_attention.h"
 #include "engine/vars/variables.h"
 
@@ -31,8 +32,7 @@ class RecordingTaskbar : public TaskbarList {
                         std::to_string(total));
     }
     void SetOverlay(WindowHandle window, bool on, const std::string& description) override {
-        calls.push_back(std::to_string(window) + " overlay " + (on ? "on " : "off ") +
-                        description);
+        calls.push_back(std::to_string(window) + " overlay " + (on ? "on " : "off ") + description);
     }
 };
 
@@ -181,7 +181,8 @@ TEST_F(ProgressRefresh, ThePollActsOnlyWhileAWorkerRuns) {
 // Two boxes nest over a marquee page: each "off" undoes its own "on", the marquee comes back,
 // and a stray "off" never blanks the mode.
 TEST_F(ProgressRefresh, TaskbarAttentionNests) {
-    TaskbarAttention attention(taskbar, [] { return WindowHandle{42}; }, true);
+    TaskbarAttention attention(
+        taskbar, [] { return WindowHandle{42}; }, true);
     SetVariable("PROGRESSMODE", "MARQUEE", "test");
     attention.SetTaskbarAttention(true, false);
     EXPECT_EQ(GetVariable("PROGRESSMODE"), "PAUSE");

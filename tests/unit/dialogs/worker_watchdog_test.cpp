@@ -2,6 +2,8 @@
 // reporting is watched on, one that goes quiet is given up at the next tick, a program run at
 // the first tick; a worker that never stops is left behind, the wait ends as cancelled, and the
 // thread keeps what it works on alive until it returns.
+#include "engine/dialogs/worker_watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +17,6 @@
 #include "engine/dialogs/worker_exit_code.h"
 #include "engine/dialogs/worker_thread.h"
 #include "engine/dialogs/worker_wait.h"
-#include "engine/dialogs/worker_watchdog.h"
 #include "engine/vars/variables.h"
 
 namespace kel {
@@ -156,13 +157,13 @@ TEST_F(Watchdog, AWorkerThatIgnoresTheCancelIsLeftBehindAndTheWaitEnds) {
     WorkerWaitResult result;
     {
         WorkerThread worker(NoWaker(), 0);
-        result = RunAndWait(
-            worker, WorkerKind::kDirectExtractMedia,
-            [task](WorkerSignals&) {
-                // Ignores every stop request and never reports.
-                while (!task->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            },
-            {pump, clock, bank});
+        result = RunAndWait(worker, WorkerKind::kDirectExtractMedia,
+                            [task](WorkerSignals&) {
+                                // Ignores every stop request and never reports.
+                                while (!task->release)
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                            },
+                            {pump, clock, bank});
         EXPECT_TRUE(worker.Abandoned());
         EXPECT_FALSE(worker.Finished());
         EXPECT_TRUE(worker.TerminateRequested());
@@ -191,17 +192,17 @@ TEST_F(Watchdog, AWorkerThatKeepsReportingAfterTheCancelIsWaitedFor) {
     pump.ticksEvery = 3;
     pump.awaitReportBeforeTick = true;
     WorkerThread worker(NoWaker(), 0);
-    const WorkerWaitResult result = RunAndWait(
-        worker, WorkerKind::kExtractMedia,
-        [&](WorkerSignals&) {
-            // Ignores the stop request for a while, reporting all along.
-            while (pump.steps < 40) {
-                clock.tick += 10;
-                PublishProgress(clock, "$IGNORE$", 0, 0, -1);
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-            }
-        },
-        {pump, clock, bank});
+    const WorkerWaitResult result =
+        RunAndWait(worker, WorkerKind::kExtractMedia,
+                   [&](WorkerSignals&) {
+                       // Ignores the stop request for a while, reporting all along.
+                       while (pump.steps < 40) {
+                           clock.tick += 10;
+                           PublishProgress(clock, "$IGNORE$", 0, 0, -1);
+                           std::this_thread::sleep_for(std::chrono::microseconds(300));
+                       }
+                   },
+                   {pump, clock, bank});
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.leftBehind);
     EXPECT_TRUE(worker.Finished());
@@ -236,12 +237,13 @@ class AlternatingPump : public MessagePump {
 TEST_F(Watchdog, AReportSeenByATurnOfTheWaitStillCountsAtTheNextTick) {
     AlternatingPump pump(bank, clock);
     WorkerThread worker(NoWaker(), 0);
-    const WorkerWaitResult result = RunAndWait(
-        worker, WorkerKind::kCopyMedia,
-        [&](WorkerSignals&) {
-            while (pump.steps < 20) std::this_thread::sleep_for(std::chrono::microseconds(100));
-        },
-        {pump, clock, bank});
+    const WorkerWaitResult result =
+        RunAndWait(worker, WorkerKind::kCopyMedia,
+                   [&](WorkerSignals&) {
+                       while (pump.steps < 20)
+                           std::this_thread::sleep_for(std::chrono::microseconds(100));
+                   },
+                   {pump, clock, bank});
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.leftBehind);
     EXPECT_GE(pump.steps, 20);

@@ -59,4 +59,13 @@ std::optional<std::wstring> CodePageToWide(std::string_view text, unsigned codeP
 std::wstring Utf8ToWide(std::string_view text) { return ToUtf16(text, CP_UTF8); }
 std::string WideToUtf8(std::wstring_view text) { return FromUtf16(text, CP_UTF8); }
 
+std::wstring CutWide(std::wstring text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    // A high surrogate as the last unit would lose its pair.
+    if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+    text.resize(end);
+    return text;
+}
+
 }  // namespace kel

@@ -25,4 +25,8 @@ std::optional<std::wstring> CodePageToWide(std::string_view text, unsigned codeP
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
+// At most `limit` UTF-16 units of `text`, never ending inside a surrogate pair: for the fixed
+// text buffers of the shell and the controls.
+std::wstring CutWide(std::wstring text, std::size_t limit);
+
 }  // namespace kel

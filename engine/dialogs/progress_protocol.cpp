@@ -15,10 +15,9 @@ std::atomic<bool> gWorkerActive{false};
 
 }  // namespace
 
-void PublishProgress(Clock& clock, std::string_view text, std::int64_t minimum,
-                     std::int64_t maximum, std::int64_t position) {
+void WriteProgress(std::string_view text, std::int64_t minimum, std::int64_t maximum,
+                   std::int64_t position) {
     using namespace progress_var;
-    SetVariable(kLastDelegateTick, std::to_string(clock.TickCount()), kPublishProgressReason);
     std::string status(text);
     std::string positionText = std::to_string(position);
     std::string maximumText = std::to_string(maximum);
@@ -36,6 +35,19 @@ void PublishProgress(Clock& clock, std::string_view text, std::int64_t minimum,
         SetVariable(kProgress, positionText, kPublishProgressReason);
     }
     if (status != kProgressKeepText) SetVariable(kProgressText, status, kPublishProgressReason);
+}
+
+void PublishProgress(Clock& clock, std::string_view text, std::int64_t minimum,
+                     std::int64_t maximum, std::int64_t position) {
+    SetVariable(progress_var::kLastDelegateTick, std::to_string(clock.TickCount()),
+                kPublishProgressReason);
+    WriteProgress(text, minimum, maximum, position);
+}
+
+void PublishScriptProgress() {
+    const std::int64_t position =
+        ParseInt64(GetVariable(predefined::kProgress)).value_or(kScriptProgressMaximum);
+    WriteProgress(GetVariable(predefined::kProgressText), 0, kScriptProgressMaximum, position);
 }
 
 void SetWorkerActive(bool active) { gWorkerActive.store(active); }

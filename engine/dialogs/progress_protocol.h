@@ -46,6 +46,17 @@ inline constexpr std::string_view kPublishProgressReason = "Publish Progress";
 void PublishProgress(Clock& clock, std::string_view text, std::int64_t minimum,
                      std::int64_t maximum, std::int64_t position);
 
+// PublishProgress without the heartbeat: for the interpreter's own publications.
+void WriteProgress(std::string_view text, std::int64_t minimum, std::int64_t maximum,
+                   std::int64_t position);
+
+// The interpreter's publication of the script's own progress: (PROGRESSTEXT, 0, 100, PROGRESS).
+// It writes no heartbeat: QORV_LastDelegateTick belongs to the worker alone, or a stuck worker
+// would look alive to its watchdog for as long as the interpreter keeps publishing for it.
+// A PROGRESS that is not an integer shows as complete.
+inline constexpr std::int64_t kScriptProgressMaximum = 100;
+void PublishScriptProgress();
+
 // Set while a worker started by the interpreter runs; the dialogs refresh their progress and
 // pass a cancel on only then.
 void SetWorkerActive(bool active);

@@ -1,15 +1,11 @@
 // The interpreter's wait for a worker (see worker_wait.h).
 #include "engine/dialogs/worker_wait.h"
 
-#include "engine/base/text_rules.h"
 #include "engine/dialogs/progress_protocol.h"
-#include "engine/vars/predefined_variables.h"
 #include "engine/vars/variables.h"
 
 namespace kel {
 namespace {
-
-constexpr std::int64_t kScriptProgressMaximum = 100;
 
 // Clears WorkerActive on every way out of the wait.
 class ActiveWorker {
@@ -19,12 +15,6 @@ class ActiveWorker {
     ActiveWorker(const ActiveWorker&) = delete;
     ActiveWorker& operator=(const ActiveWorker&) = delete;
 };
-
-void PublishScriptProgress(Clock& clock) {
-    const std::int64_t position = ParseInt64(GetVariable(predefined::kProgress)).value_or(0);
-    PublishProgress(clock, GetVariable(predefined::kProgressText), 0, kScriptProgressMaximum,
-                    position);
-}
 
 }  // namespace
 
@@ -37,29 +27,47 @@ WorkerWatchdogs& NoWatchdogs() {
     return watchdogs;
 }
 
-bool RunAndWait(WorkerThread& worker, WorkerKind kind, WorkerThread::Body body,
-                const WorkerWaitSettings& settings) {
+WorkerWaitResult RunAndWait(WorkerThread& worker, WorkerKind kind, WorkerThread::Body body,
+                            const WorkerWaitSettings& settings) {
     ActiveWorker active;
-    bool cancelled = false;
-    worker.Start(std::move(body));
-    while (!worker.Finished()) {
-        if (settings.publishScriptProgress) PublishScriptProgress(settings.clock);
-        WaitStep(settings.pump, settings.silent, &worker);
-        if (CancelRequested()) {
-            // The heartbeat is acknowledged on every turn while the cancel stands; the watchdog
-            // is switched on once, so that its period runs from the cancel.
+    WorkerWaitResult result;
+    const auto answerCancel = [&] {
+        if (!CancelRequested()) return;
+        worker.RequestTerminate();
+        if (!result.cancelled) {
+            // The watchdog's first look compares against the heartbeat as it stood at the
+            // cancel; from then on only the watchdog takes it over, so that every report the
+            // worker makes between two ticks counts as a sign of life.
             if (IsHeartbeatKind(kind)) {
                 SetVariable(progress_var::kLastActiveTick,
                             GetVariable(progress_var::kLastDelegateTick), kPublishProgressReason);
             }
-            worker.RequestTerminate();
-            if (!cancelled) settings.watchdogs.Start(kind);
-            cancelled = true;
+            settings.watchdogs.Start(kind);
         }
+        result.cancelled = true;
+    };
+    worker.Start(std::move(body));
+    // A cancel that stands already arms the watchdog before the first blocking step: its timer is
+    // then what ends that step when no dialog polls and the worker never reports. (A silent wait
+    // joins the thread at its first step, so there the cancel comes too late, as it always did.)
+    if (!settings.silent) answerCancel();
+    while (!worker.Finished()) {
+        if (result.cancelled && settings.watchdogs.Expired(kind)) {
+            result.leftBehind = true;
+            break;
+        }
+        if (settings.publishScriptProgress) PublishScriptProgress();
+        WaitStep(settings.pump, settings.silent, &worker);
+        answerCancel();
     }
     settings.watchdogs.Stop(kind);
-    worker.Join();
-    return cancelled;
+    if (result.leftBehind) {
+        if (settings.exitCode != nullptr) settings.exitCode->Settle(kCancelledProgramExitCode);
+        worker.Abandon();
+    } else {
+        worker.Join();
+    }
+    return result;
 }
 
 }  // namespace kel

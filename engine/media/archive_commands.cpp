@@ -1,6 +1,8 @@
 // "Extract 7Zip Archive" (see archive_commands.h).
 #include "engine/media/archive_commands.h"
 
+#include <memory>
+
 #include "engine/base/text_rules.h"
 #include "engine/dialogs/progress_protocol.h"
 #include "engine/dialogs/worker_wait.h"
@@ -22,20 +24,27 @@ void ExtractSevenZipArchive(CommandContext& context, const ArchivePorts& archive
     inputs.platformMode = run.platformMode;
     const bool hasResult = !context.Raw(3).empty();
 
-    TDirectExtractMedia media({archives, run.ports.files, run.ports.clock, run.seams.views},
-                              std::move(inputs));
+    // Shared with the thread: a worker left behind after a cancel keeps its state alive.
+    auto media = std::make_shared<TDirectExtractMedia>(
+        MediaWorkerPorts{archives, run.ports.files, run.ports.clock, run.seams.views},
+        std::move(inputs));
     WorkerThread worker(*run.ports.waker, run.seams.dialogs.CurrentWindowHandle());
     WorkerWaitSettings wait{run.ports.messages, run.ports.clock, run.seams.watchdogs};
     wait.silent = run.globals.silentMode;
-    RunAndWait(
+    const WorkerWaitResult waited = RunAndWait(
         worker, WorkerKind::kDirectExtractMedia,
-        [&media](WorkerThread& thread) { media.Execute(thread); }, wait);
+        [media](WorkerSignals& thread) { media->Execute(thread); }, wait);
 
+    // A worker left behind still owns its results: only the cancel outcome is reported.
+    if (waited.leftBehind) {
+        ApplyCancelOutcome(context, kExtractCancelReason);
+        return;
+    }
     if (CancelRequested() && ApplyCancelOutcome(context, kExtractCancelReason)) return;
     if (!hasResult) return;
-    std::string outcome = media.Succeeded() ? kExtractSuccessText : media.ErrorText();
+    std::string outcome = media->Succeeded() ? kExtractSuccessText : media->ErrorText();
     // A failure that escaped the worker's own handling has only the thread's text.
-    if (!media.Succeeded() && outcome.empty()) outcome = worker.ErrorText();
+    if (!media->Succeeded() && outcome.empty()) outcome = worker.ErrorText();
     context.SetResult(context.VariableName(3), outcome);
 }
 

@@ -24,7 +24,7 @@ class ThreadRedirection {
 
 }  // namespace
 
-void TDirectExtractMedia::Execute(WorkerThread& thread) {
+void TDirectExtractMedia::Execute(WorkerSignals& thread) {
     ThreadRedirection redirection(ports_.views, inputs_.platformMode);
     // A folder that cannot be made shows as the library's failure to write into it.
     ports_.files.ForceFolders(inputs_.targetFolder);

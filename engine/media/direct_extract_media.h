@@ -28,7 +28,7 @@ class TDirectExtractMedia {
         : ports_(ports), inputs_(std::move(inputs)) {}
 
     // The thread's body.
-    void Execute(WorkerThread& thread);
+    void Execute(WorkerSignals& thread);
 
     // Read once the thread has finished. A failure the body raised counts as the error text.
     bool Succeeded() const { return succeeded_; }

@@ -29,7 +29,7 @@ std::string TExtractMedia::BlockName() const {
     return BaseNameWithoutExtension(inputs_.archivePath);
 }
 
-void TExtractMedia::Execute(WorkerThread& thread) {
+void TExtractMedia::Execute(WorkerSignals& thread) {
     FileSystem& files = ports_.files;
     const std::string staging = StagingFolder();
     const std::string blockStaging = staging + BlockName() + "\\";

@@ -52,7 +52,7 @@ class TExtractMedia {
         : ports_(ports), settings_(settings), inputs_(std::move(inputs)) {}
 
     // The thread's body.
-    void Execute(WorkerThread& thread);
+    void Execute(WorkerSignals& thread);
 
     // Read once the thread has finished.
     bool Succeeded() const { return succeeded_; }

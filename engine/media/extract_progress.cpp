@@ -28,7 +28,7 @@ std::string ExtractProgressText(std::string_view path, int percent) {
            Messages().Get(EngineMessages::kPercentComplete);
 }
 
-ExtractProgressCallback WorkerProgress(WorkerThread& worker, Clock& clock, std::string prefix) {
+ExtractProgressCallback WorkerProgress(WorkerSignals& worker, Clock& clock, std::string prefix) {
     return [&worker, &clock, prefix = std::move(prefix)](const std::string& path,
                                                          std::uint64_t done, std::uint64_t total) {
         const int percent = ExtractPercent(done, total);

@@ -25,6 +25,6 @@ std::string ExtractProgressText(std::string_view path, int percent);
 // The progress callback of a worker's "Extract archive" call. `prefix` goes in front of every
 // status line (a title and a CR, or nothing).
 using ExtractProgressCallback = decltype(ArchiveExtractCallbacks::progress);
-ExtractProgressCallback WorkerProgress(WorkerThread& worker, Clock& clock, std::string prefix);
+ExtractProgressCallback WorkerProgress(WorkerSignals& worker, Clock& clock, std::string prefix);
 
 }  // namespace kel

@@ -4,6 +4,7 @@
 // a number (0: no owner). Win32 adapter: win32_message_boxes.cpp; tests record what was shown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,10 @@ inline constexpr unsigned kBoxIconWarning = 0x30;
 inline constexpr unsigned kBoxIconInformation = 0x40;
 
 using WindowHandle = std::uintptr_t;
+
+// The longest text a box shows, in characters; the adapter cuts longer ones at a character
+// boundary (a box of 64 KiB of text would not fit any screen anyway).
+inline constexpr std::size_t kMessageBoxTextLimit = 32767;
 
 class MessageBoxes {
   public:

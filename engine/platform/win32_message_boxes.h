@@ -1,4 +1,4 @@
-// The message box port over MessageBoxA.
+// The message box port over MessageBoxW.
 #pragma once
 
 #include "engine/platform/message_boxes.h"

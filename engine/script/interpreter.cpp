@@ -402,7 +402,8 @@ void ScriptInterpreter::RefreshProgress() {
     lastProgressText_ = std::move(text);
     lastProgressValue_ = position;
     dialogs_.PublishProgress(lastProgressText_, kProgressMinimum, kProgressMaximum, position);
-    if (!globals_.silentMode) run_.ports.messages.ProcessOne();
+    // Hands out what is waiting without blocking for the next poll message.
+    if (!globals_.silentMode) run_.ports.messages.ProcessPending();
 }
 
 void ScriptInterpreter::Execute(std::size_t index) {

@@ -15,6 +15,9 @@
 #include "engine/media/win32_archive_binding.h"
 #include "winsupport/unique_handle.h"
 #include "winsupport/text_conversion.h"
+#include "engine/dialogs/engine_dialog_seam.h"
+#include "engine/dialogs/message_commands.h"
+#include "engine/dialogs/progress_refresh.h"
 #include "engine/script/engine_messages.h"
 #include "engine/startup/engine_run_phases.h"
 #include "engine/script/interpreter.h"
@@ -150,8 +153,15 @@ bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::
     return kel::UnpackPayload(archivePath, supportDir);
 }
 
-// Dialog files are loaded by the dialog subsystem; until it takes part, nothing is preloaded.
-void Win32StartupHost::InitDialogs(const std::string&) {}
+// The main window comes first; dialog files are loaded by the dialog subsystem, and until it
+// takes part nothing is preloaded.
+void Win32StartupHost::InitDialogs(const std::string&) { CreateMainWindow(); }
+
+void Win32StartupHost::CreateMainWindow() {
+    // Until the dialog subsystem takes part there is no current window.
+    if (!mainWindow_) mainWindow_ = std::make_unique<TImageListPool>([] { return WindowHandle{0}; });
+}
+
 void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
@@ -178,9 +188,21 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     RegisterSystemActionCommands(commands, actionPorts);
     environment.commands = &commands;
     environment.phases = &phases;
-    EnginePlatformViews views(ports_.wow64Views);
+    CreateMainWindow();
+    RegisterMessageCommands(commands, mainWindow_->Tray());
+    NoProgressPages pages;
+    ProgressRefresher refresher(pages, mainWindow_->Taskbar(), {},
+                                [] { return Globals().silentMode; });
+    EngineDialogSeam dialogs(refresher, mainWindow_->Attention(), mainWindow_->TrayIcon(),
+                             [&pages] { return pages.CurrentWindowHandle(); });
+    environment.dialogs = &dialogs;
+    environment.watchdogs = &mainWindow_->Watchdogs();
+    // What a worker reaches lives as long as the process (the ports are made once in WinMain): a
+    // worker left behind after a cancel may still use it after the run.
+    static EnginePlatformViews views(ports_.wow64Views);
     environment.views = &views;
     const RunResult result = kel::RunScript(script, databasePath, environment);
+    mainWindow_.reset();
     // A rejected script ends the process here, leaving the support folder behind; so does a setup
     // whose medium was ejected, once its support folder is gone.
     if (result.endProcessNow) ExitProcess(static_cast<UINT>(result.exitCode));

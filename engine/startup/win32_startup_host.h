@@ -2,9 +2,12 @@
 // the hand-over to the payload unpacking, dialog loading and the interpreter.
 #pragma once
 
-#include "engine/startup/startup_host.h"
+#include <memory>
+
 #include "engine/run/trace_log.h"
+#include "engine/startup/startup_host.h"
 #include "engine/startup/win32_engine_ports.h"
+#include "engine/startup/win32_image_list_pool.h"
 #include "engine/startup/win32_preparation_ui.h"
 
 namespace kel {
@@ -39,8 +42,11 @@ public:
     int RunScript(ScriptModel& script, const std::string& databasePath) override;
 
 private:
+    void CreateMainWindow();
+
     Win32EnginePorts& ports_;
     TraceLog& trace_;
+    std::unique_ptr<TImageListPool> mainWindow_;
     PreparationUi ui_;
 };
 

@@ -114,9 +114,11 @@ void SetupRun::Sign(const fs::path& file) {
 
 int SetupRun::Run(const std::vector<std::string>& arguments, bool withTrace) {
     std::string command =
-        "wine " + ShellQuote((fs::path(KEL_WIN32_OUT_DIR) / "kel_launch.exe").string()) + " " +
-        ShellQuote(WindowsPath(temp)) + " " + ShellQuote(WindowsPath(BoxLogPath())) + " " +
-        ShellQuote(WindowsPath(Exe()));
+        "wine " + ShellQuote((fs::path(KEL_WIN32_OUT_DIR) / "kel_launch.exe").string()) + " ";
+    for (const std::string& press : presses) command += ShellQuote("--press=" + press) + " ";
+    command += ShellQuote("--watch=" + WindowsPath(WatchLogPath())) + " " +
+               ShellQuote(WindowsPath(temp)) + " " + ShellQuote(WindowsPath(BoxLogPath())) + " " +
+               ShellQuote(WindowsPath(Exe()));
     // Wine quotes every argument that holds a blank when it builds the Windows command line.
     if (withTrace) command += " " + ShellQuote("/l=" + WindowsPath(TracePath()));
     for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
@@ -161,6 +163,20 @@ std::vector<MessageBoxSeen> SetupRun::Boxes() const {
         boxes.push_back({line.substr(0, tab), line.substr(tab + 1)});
     }
     return boxes;
+}
+
+std::vector<std::pair<long, std::string>> SetupRun::WatchEvents() const {
+    std::vector<std::pair<long, std::string>> events;
+    std::ifstream in(WatchLogPath());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        events.push_back({std::stol(line.substr(0, blank)), line.substr(blank + 1)});
+    }
+    return events;
 }
 
 std::vector<std::string> SetupRun::TempEntries() const {

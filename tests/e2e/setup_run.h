@@ -50,11 +50,18 @@ class SetupRun {
     // Signs a file of the setup folder with the test certificate (Authenticode, SHA-256).
     void Sign(const fs::path& file);
 
+    // The buttons that answer the boxes, in order ("No", or "OK@12000" to press after 12 s);
+    // later boxes get their default button.
+    std::vector<std::string> presses;
     // Runs the setup with these arguments (the trace log argument is added); returns the exit code.
     int Run(const std::vector<std::string>& arguments, bool withTrace = true);
 
     std::vector<std::string> TraceLines() const;
     std::vector<MessageBoxSeen> Boxes() const;
+    // What the launcher saw of the notification area and the boxes: (milliseconds since the
+    // start, "tray shown" / "tray hidden" / "balloon shown" / "balloon gone" / "box CAPTION" /
+    // "pressed BUTTON").
+    std::vector<std::pair<long, std::string>> WatchEvents() const;
     // Names in the temporary folder, sorted ("kel1", "kel1/setup.msi", ...).
     std::vector<std::string> TempEntries() const;
 
@@ -63,6 +70,7 @@ class SetupRun {
   private:
     fs::path TracePath() const { return work / "trace.log"; }
     fs::path BoxLogPath() const { return work / "boxes.txt"; }
+    fs::path WatchLogPath() const { return work / "watch.txt"; }
 };
 
 // A file's bytes; empty when it is missing.

@@ -20,7 +20,8 @@ TEST(Win32ThreadWaker, AWorkerEndsTheMainThreadsBlockingStep) {
     pump.ProcessPending();  // the queue exists and is empty
     Win32ThreadWaker waker;
     WorkerThread worker(waker, 0);
-    worker.Start([](WorkerThread&) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    worker.Start(
+        [](WorkerSignals&) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     while (!worker.Finished()) pump.ProcessOne();
     worker.Join();
     EXPECT_TRUE(worker.Finished());

@@ -1,13 +1,21 @@
 // Test launcher for end-to-end runs under Wine: starts a program with its own temporary folder
 // (Wine takes TEMP and TMP from its registry, not from the Unix environment), answers every
-// message box the program shows by pressing its default button while recording the box's caption
-// and text, and returns the program's exit code.
+// message box the program shows while recording the box's caption and text, and returns the
+// program's exit code.
 //
-//   kel_launch.exe TEMPDIR BOXLOG COMMANDLINE...
+//   kel_launch.exe [--press=BUTTON[@MS]]... [--watch=WATCHLOG] TEMPDIR BOXLOG COMMANDLINE...
 //
 // Everything after BOXLOG is the child's command line, passed on verbatim. BOXLOG receives one
-// line per box: caption, a tab, the text (CR LF as "\n", a lone CR as "\r").
+// line per box: caption, a tab, the text (CR LF as "\n", a lone CR as "\r"). Each --press names
+// the button (its caption without "&") that answers the next box, in the order the boxes come,
+// pressed MS milliseconds after the box appeared (default 200); boxes beyond the list get their
+// default button. WATCHLOG receives, with the milliseconds since the start, what a user would
+// notice of the notification area: "tray shown", "tray hidden" (Wine's stand-alone tray window),
+// "balloon shown", "balloon gone" (a balloon tooltip of the shell), and "box CAPTION" and
+// "pressed BUTTON" for the boxes.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -30,6 +38,16 @@ const wchar_t* SkipArgument(const wchar_t* p, std::wstring* value) {
     while (*p == L' ' || *p == L'\t') ++p;
     return p;
 }
+
+struct Press {
+    std::wstring button;
+    DWORD delayMs = 200;
+};
+
+struct Options {
+    std::vector<Press> presses;
+    std::wstring watchLog;
+};
 
 struct BoxSearch {
     DWORD processId;
@@ -55,7 +73,88 @@ std::wstring TextOf(HWND window) {
     return buffer;
 }
 
-void RecordAndAnswer(HWND box, FILE* log) {
+std::wstring WithoutAmpersands(const std::wstring& text) {
+    std::wstring plain;
+    for (wchar_t c : text)
+        if (c != L'&') plain += c;
+    return plain;
+}
+
+struct ButtonSearch {
+    std::wstring name;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindButton(HWND child, LPARAM data) {
+    auto* search = reinterpret_cast<ButtonSearch*>(data);
+    if (WithoutAmpersands(TextOf(child)) == search->name) search->found = child;
+    return TRUE;
+}
+
+// What a user notices of the notification area, polled from every process's windows.
+struct AreaState {
+    bool tray = false;
+    bool balloon = false;
+};
+
+BOOL CALLBACK CollectAreaState(HWND window, LPARAM data) {
+    auto* state = reinterpret_cast<AreaState*>(data);
+    if (!IsWindowVisible(window)) return TRUE;
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    const std::wstring name = className;
+    if (name == L"__winex11_standalone_tray") state->tray = true;
+    if (name == L"tooltips_class32" && (GetWindowLongW(window, GWL_STYLE) & TTS_BALLOON) != 0)
+        state->balloon = true;
+    return TRUE;
+}
+
+class Watch {
+  public:
+    Watch(const std::wstring& path, DWORD start) : start_(start) {
+        if (!path.empty()) log_ = _wfopen(path.c_str(), L"w, ccs=UTF-8");
+    }
+    ~Watch() {
+        if (log_) fclose(log_);
+    }
+    void Poll() {
+        if (!log_) return;
+        AreaState now;
+        EnumWindows(CollectAreaState, reinterpret_cast<LPARAM>(&now));
+        if (now.tray != last_.tray) Event(now.tray ? L"tray shown" : L"tray hidden");
+        if (now.balloon != last_.balloon) Event(now.balloon ? L"balloon shown" : L"balloon gone");
+        last_ = now;
+    }
+    void Event(const std::wstring& what) {
+        if (!log_) return;
+        fwprintf(log_, L"%lu %ls\n", static_cast<unsigned long>(GetTickCount() - start_),
+                 what.c_str());
+        fflush(log_);
+    }
+
+  private:
+    FILE* log_ = nullptr;
+    DWORD start_;
+    AreaState last_;
+};
+
+// Presses the named button, or the default one when no name is given or the name is not found.
+void Answer(HWND box, const std::wstring& button, Watch& watch) {
+    if (!button.empty()) {
+        ButtonSearch search{button, nullptr};
+        EnumChildWindows(box, FindButton, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            watch.Event(L"pressed " + button);
+            // Post, never send: the box is modal in another process.
+            PostMessageW(search.found, BM_CLICK, 0, 0);
+            return;
+        }
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+}
+
+void Record(HWND box, FILE* log) {
     std::wstring text;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (GetDlgCtrlID(child) == 0xFFFF) text = TextOf(child);  // the message text
@@ -75,20 +174,43 @@ void RecordAndAnswer(HWND box, FILE* log) {
         fwprintf(log, L"%ls\n", line.c_str());
         fflush(log);
     }
-    // Post, never send: the box is modal in another process.
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The options before TEMPDIR; returns the rest of the command line.
+const wchar_t* ReadOptions(const wchar_t* rest, Options& options) {
+    for (;;) {
+        std::wstring argument;
+        const wchar_t* next = SkipArgument(rest, &argument);
+        if (argument.rfind(L"--press=", 0) == 0) {
+            Press press;
+            press.button = argument.substr(8);
+            const std::size_t at = press.button.find(L'@');
+            if (at != std::wstring::npos) {
+                press.delayMs = static_cast<DWORD>(_wtoi(press.button.c_str() + at + 1));
+                press.button.resize(at);
+            }
+            options.presses.push_back(press);
+        } else if (argument.rfind(L"--watch=", 0) == 0) {
+            options.watchLog = argument.substr(8);
+        } else {
+            return rest;
+        }
+        rest = next;
+    }
 }
 
 }  // namespace
 
 int wmain() {
     std::wstring tempDir, boxLog, self;
-    const wchar_t* rest = SkipArgument(GetCommandLineW(), &self);
+    Options options;
+    const wchar_t* rest = ReadOptions(SkipArgument(GetCommandLineW(), &self), options);
     rest = SkipArgument(rest, &tempDir);
     rest = SkipArgument(rest, &boxLog);
     if (tempDir.empty() || !*rest) {
-        fwprintf(stderr, L"usage: kel_launch TEMPDIR BOXLOG COMMANDLINE...\n");
+        fwprintf(stderr,
+                 L"usage: kel_launch [--press=BUTTON[@MS]]... [--watch=WATCHLOG] TEMPDIR BOXLOG "
+                 L"COMMANDLINE...\n");
         return 200;
     }
     SetEnvironmentVariableW(L"TEMP", tempDir.c_str());
@@ -105,17 +227,30 @@ int wmain() {
         return 201;
     }
     // Bounded: a setup that neither ends nor shows a box within two minutes is a failure.
-    const DWORD deadline = GetTickCount() + 120000;
+    const DWORD start = GetTickCount();
+    const DWORD deadline = start + 120000;
+    Watch watch(options.watchLog, start);
     std::vector<HWND> answered;
+    std::size_t boxesSeen = 0;
     while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
+        watch.Poll();
         BoxSearch search{process.dwProcessId, {}};
         EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
         for (HWND box : search.boxes) {
             bool seen = false;
             for (HWND old : answered) seen = seen || old == box;
             if (seen && IsWindow(box)) continue;
-            Sleep(200);  // let the box finish drawing its texts
-            RecordAndAnswer(box, log);
+            const Press press =
+                boxesSeen < options.presses.size() ? options.presses[boxesSeen] : Press{};
+            ++boxesSeen;
+            watch.Event(L"box " + TextOf(box));
+            // Let the box finish drawing its texts; a named press may wait longer, watching.
+            for (DWORD waited = 0; waited < press.delayMs; waited += 100) {
+                Sleep(100);
+                watch.Poll();
+            }
+            Record(box, log);
+            Answer(box, press.button, watch);
             answered.push_back(box);
         }
         if (GetTickCount() > deadline) {
@@ -123,6 +258,11 @@ int wmain() {
             fwprintf(stderr, L"kel_launch: time-out, program ended\n");
             break;
         }
+    }
+    // What the end of the program takes away (its tray icon) shows a moment later.
+    for (int i = 0; i < 5 && !options.watchLog.empty(); ++i) {
+        Sleep(100);
+        watch.Poll();
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);

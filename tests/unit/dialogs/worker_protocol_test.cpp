@@ -118,7 +118,7 @@ TEST_F(WorkerProtocol, PublishProgressWritesWhatEachCallAsksFor) {
 TEST_F(WorkerProtocol, WorkerHandsBackFinishedFlagAndWhatItRaised) {
     {
         WorkerThread worker(waker, 77);
-        worker.Start([](WorkerThread&) { throw std::runtime_error("disk full"); });
+        worker.Start([](WorkerSignals&) { throw std::runtime_error("disk full"); });
         worker.Join();
         EXPECT_TRUE(worker.Finished());
         EXPECT_EQ(worker.ErrorText(), "disk full");
@@ -127,7 +127,7 @@ TEST_F(WorkerProtocol, WorkerHandsBackFinishedFlagAndWhatItRaised) {
     }
     WorkerThread quiet(waker, 0);
     std::thread::id ranOn;
-    quiet.Start([&](WorkerThread&) { ranOn = std::this_thread::get_id(); });
+    quiet.Start([&](WorkerSignals&) { ranOn = std::this_thread::get_id(); });
     quiet.Join();
     EXPECT_TRUE(quiet.Finished());
     EXPECT_EQ(quiet.ErrorText(), "");
@@ -139,7 +139,7 @@ TEST_F(WorkerProtocol, DestroyingAWorkerStopsAndJoinsIt) {
     std::atomic<bool> ended{false};
     {
         WorkerThread worker(waker, 0);
-        worker.Start([&](WorkerThread& self) {
+        worker.Start([&](WorkerSignals& self) {
             while (!self.TerminateRequested()) std::this_thread::yield();
             ended = true;
         });
@@ -153,7 +153,7 @@ TEST_F(WorkerProtocol, WaitStepPumpsOneMessageOrJoinsTheThreadWhenSilent) {
 
     WorkerThread worker(waker, 0);
     std::atomic<bool> release{false};
-    worker.Start([&](WorkerThread&) {
+    worker.Start([&](WorkerSignals&) {
         while (!release) std::this_thread::yield();
     });
     std::thread releaser([&] {
@@ -171,11 +171,12 @@ TEST_F(WorkerProtocol, WaitRunsTheWorkerWithWorkerActiveAndEndsWhenItFinishes) {
     std::atomic<bool> activeInside{false};
     WorkerThread worker(waker, 0);
     const bool cancelled = RunAndWait(worker, WorkerKind::kDirectExtractMedia,
-                                      [&](WorkerThread&) {
+                                      [&](WorkerSignals&) {
                                           activeInside = WorkerActive();
                                           while (pump.steps == 0) std::this_thread::yield();
                                       },
-                                      {pump, clock, watchdogs});
+                                      {pump, clock, watchdogs})
+                               .cancelled;
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(activeInside);
     EXPECT_FALSE(WorkerActive());
@@ -197,7 +198,7 @@ TEST_F(WorkerProtocol, CancelAsksTheWorkerToStopAndArmsTheWatchdog) {
     std::atomic<bool> sawStop{false};
     const bool cancelled =
         RunAndWait(worker, WorkerKind::kDirectExtractMedia,
-                   [&](WorkerThread& self) {
+                   [&](WorkerSignals& self) {
                        while (!self.TerminateRequested())
                            std::this_thread::sleep_for(std::chrono::microseconds(200));
                        sawStop = true;
@@ -205,7 +206,8 @@ TEST_F(WorkerProtocol, CancelAsksTheWorkerToStopAndArmsTheWatchdog) {
                        for (int i = 0; i < 5000 && pump.steps < 8; ++i)
                            std::this_thread::sleep_for(std::chrono::microseconds(200));
                    },
-                   {pump, clock, watchdogs});
+                   {pump, clock, watchdogs})
+            .cancelled;
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(sawStop);
     EXPECT_GE(pump.steps, 3);
@@ -224,7 +226,7 @@ TEST_F(WorkerProtocol, ImmediateKindsLeaveTheHeartbeatAlone) {
     SetVariable(kIsCancelled, "TRUE", "test");
     WorkerThread worker(waker, 0);
     RunAndWait(worker, WorkerKind::kRunApp,
-               [](WorkerThread& self) {
+               [](WorkerSignals& self) {
                    while (!self.TerminateRequested()) std::this_thread::yield();
                },
                {pump, clock, watchdogs});
@@ -240,12 +242,14 @@ TEST_F(WorkerProtocol, SilentWaitJoinsWithoutPumpingAndCanPublishTheScriptProgre
     settings.publishScriptProgress = true;
     RunAndWait(
         worker, WorkerKind::kRunApp,
-        [](WorkerThread&) {
+        [](WorkerSignals&) {
             // Ends once the wait has published at its first turn.
             while (GetVariable(kProgressText) != "Installing") std::this_thread::yield();
         },
         settings);
     EXPECT_EQ(pump.steps, 0);
+    // The heartbeat is the worker's alone; the interpreter's publication leaves it alone.
+    EXPECT_EQ(GetVariable(kLastDelegateTick), "");
     EXPECT_EQ(GetVariable(kProgressText), "Installing");
     EXPECT_EQ(GetVariable(kProgress), "30");
     EXPECT_EQ(GetVariable(kMax), "100");

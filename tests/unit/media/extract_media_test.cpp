@@ -59,7 +59,7 @@ class ExtractMediaTest : public ::testing::Test {
         ExtractMediaInputs inputs{kArchive, kCache, std::move(password), "Downloading", localCopy};
         TExtractMedia media({ports, files, clock, views}, settings, inputs);
         WorkerThread worker(NoWaker(), 0);
-        worker.Start([&media](WorkerThread& thread) { media.Execute(thread); });
+        worker.Start([&media](WorkerSignals& thread) { media.Execute(thread); });
         worker.Join();
         return {media.Succeeded(), media.BadArchive(), media.ErrorText()};
     }

@@ -213,8 +213,10 @@ TEST_F(InterpreterTest, PendingMessagesEvery314thStatement) {
     EXPECT_EQ(pump.oneCalls, 0);
 }
 
-// While a dialog window is open, a change of PROGRESS or PROGRESSTEXT is published and one
-// message step follows (none in a silent run).
+// While a dialog window is open, a change of PROGRESS or PROGRESSTEXT is published and the
+// waiting messages are handed out (none in a silent run). The step never blocks: a blocking one
+// would wait up to a second for the next poll at every statement of a script that counts
+// PROGRESS up in a loop.
 TEST_F(InterpreterTest, ProgressOfAnOpenDialogWindow) {
     dialogs.window = 0x1234;
     Inject("PROGRESS", "0");
@@ -225,16 +227,18 @@ TEST_F(InterpreterTest, ProgressOfAnOpenDialogWindow) {
          {"Comment", {}}});
     EXPECT_EQ(dialogs.published,
               (std::vector<Published>{{"", 0, 100, 40}, {"Copying", 0, 100, 40}}));
-    EXPECT_EQ(pump.oneCalls, 2);
+    EXPECT_EQ(pump.oneCalls, 0);
+    EXPECT_EQ(pump.pendingCalls, 1 + 2);  // the first statement's, and one per change
 
     dialogs.published.clear();
-    pump.oneCalls = 0;
+    pump.pendingCalls = 0;
     globals = EngineGlobals();
     globals.silentMode = true;
     Inject("PROGRESS", "7");
     Run({{"Comment", {}}});
     EXPECT_EQ(dialogs.published, (std::vector<Published>{{"", 0, 100, 7}}));
     EXPECT_EQ(pump.oneCalls, 0);
+    EXPECT_EQ(pump.pendingCalls, 1);
 }
 
 TEST_F(InterpreterTest, ProgressThatIsNoIntegerIsARuntimeErrorOnlyWithAWindow) {

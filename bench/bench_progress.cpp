@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/progress_protocol.h"
-#include "engine/dialogs/worker_thread.h"
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/progress_protocol.h"
+#include "engine/run/worker_thread.h"
+#include "engine/run/worker_wait.h"
 #include "engine/vars/variables.h"
 
 namespace kel {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_file_system.h"
 #include "engine/platform/win32_installer_query.h"

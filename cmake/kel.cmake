@@ -43,7 +43,7 @@ endfunction()
 # folder may include and link only folders of lower layers; archive and devtool nothing of the
 # engine. Every build checks the includes (cmake/check_layering.cmake); configuring checks the
 # links of the libraries that kel_core_library made.
-set(KEL_ENGINE_LAYERS "base;platform;vars;run;dialogs;script;media,installer,iis;startup")
+set(KEL_ENGINE_LAYERS "base;platform;vars;run;script;dialogs;media,installer,iis;startup")
 
 function(kel_check_layering)
   set(rank 0)

@@ -1,7 +1,7 @@
 // The dialog seam of a real run (see engine_dialog_seam.h).
 #include "engine/dialogs/engine_dialog_seam.h"
 
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 
 namespace kel {
 

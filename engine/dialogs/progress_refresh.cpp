@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/vars/variables.h"
 
 namespace kel {

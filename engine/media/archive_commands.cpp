@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/progress_protocol.h"
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/progress_protocol.h"
+#include "engine/run/worker_wait.h"
 #include "engine/media/direct_extract_media.h"
 #include "engine/script/cancel_outcome.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/media/media_worker_ports.h"
 
 namespace kel {

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "engine/base/string_list.h"
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/media/media_worker_ports.h"
 
 namespace kel {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/base/path_text.h"
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/script/engine_messages.h"
 
 namespace kel {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/media/archive_client.h"
 #include "engine/platform/clock.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/worker_wait.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/code_page.h"
 #include "engine/platform/file_system.h"

@@ -1,10 +1,12 @@
 // The file search and "Find All Files" (see find_all_files.h).
 #include "engine/script/find_all_files.h"
 
+#include <memory>
+
 #include "engine/base/path_text.h"
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/progress_protocol.h"
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/progress_protocol.h"
+#include "engine/run/worker_wait.h"
 #include "engine/script/cancel_outcome.h"
 #include "engine/script/command_table.h"
 
@@ -75,7 +77,7 @@ std::string JoinFoundItems(const std::vector<std::string>& items) {
     return joined;
 }
 
-void TFindAllFilesThread::Execute(WorkerThread& thread) {
+void TFindAllFilesThread::Execute(WorkerSignals& thread) {
     thread_ = &thread;
     views_.DisableRedirection(inputs_.platformMode, true);
     Search(inputs_.folder, inputs_.pattern, inputs_.searchSubfolders);
@@ -143,17 +145,22 @@ void FindAllFiles(CommandContext& context) {
     inputs.platformMode = run.platformMode;
     const std::string result = context.VariableName(4);
 
-    TFindAllFilesThread search(run.ports.files, run.ports.clock, run.seams.views,
-                               std::move(inputs));
+    // Shared with the thread: a search left behind after a cancel keeps its state alive.
+    auto search = std::make_shared<TFindAllFilesThread>(run.ports.files, run.ports.clock,
+                                                        run.seams.views, std::move(inputs));
     WorkerThread worker(*run.ports.waker, run.seams.dialogs.CurrentWindowHandle());
     WorkerWaitSettings wait{run.ports.messages, run.ports.clock, run.seams.watchdogs};
     wait.silent = run.globals.silentMode;
-    RunAndWait(
+    const WorkerWaitResult waited = RunAndWait(
         worker, WorkerKind::kFindAllFiles,
-        [&search](WorkerThread& thread) { search.Execute(thread); }, wait);
+        [search](WorkerSignals& thread) { search->Execute(thread); }, wait);
 
+    if (waited.leftBehind) {
+        ApplyCancelOutcome(context, kFindFilesCancelReason);
+        return;
+    }
     if (CancelRequested() && ApplyCancelOutcome(context, kFindFilesCancelReason)) return;
-    context.SetResult(result, JoinFoundItems(search.Found()));
+    context.SetResult(result, JoinFoundItems(search->Found()));
 }
 
 }  // namespace

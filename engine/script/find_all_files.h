@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/file_system.h"
 #include "engine/script/run_seams.h"
@@ -53,7 +53,7 @@ class TFindAllFilesThread {
         : files_(files), clock_(clock), views_(views), inputs_(std::move(inputs)) {}
 
     // On the worker thread: the whole search with progress, ending early on a stop request.
-    void Execute(WorkerThread& thread);
+    void Execute(WorkerSignals& thread);
     // On the calling thread, without progress or stop: the search of "Delete Files Recursive".
     void SearchQuietly();
 
@@ -71,7 +71,7 @@ class TFindAllFilesThread {
     Clock& clock_;
     PlatformViews& views_;
     const FindAllFilesInputs inputs_;
-    WorkerThread* thread_ = nullptr;
+    WorkerSignals* thread_ = nullptr;
     std::vector<std::string> found_;
     std::vector<bool> foundFolders_;
     int counter_ = 0;

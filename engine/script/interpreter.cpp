@@ -10,7 +10,7 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/script/conditions.h"
 #include "engine/script/engine_messages.h"
 #include "engine/script/flow_control.h"

@@ -2,12 +2,13 @@
 #include "engine/script/system_actions_commands.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/path_text.h"
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/progress_protocol.h"
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/progress_protocol.h"
+#include "engine/run/worker_wait.h"
 #include "engine/script/cancel_outcome.h"
 #include "engine/script/command_table.h"
 #include "engine/script/find_all_files.h"
@@ -52,20 +53,20 @@ class CurrentFolderRestore {
 };
 
 // Runs a program worker in the wait loop; -314 after a cancel. Returns true when the run ends.
+// The worker is shared with its thread: a thread left behind after a cancel keeps it alive.
 template <typename Worker>
-bool WaitForProgram(CommandContext& context, Worker& program, WorkerKind kind,
-                    const char* cancelReason, std::int32_t& exitCode) {
+bool WaitForProgram(CommandContext& context, const std::shared_ptr<Worker>& program,
+                    WorkerKind kind, const char* cancelReason, std::int32_t& exitCode) {
     RunState& run = context.Run();
     WorkerThread worker(*run.ports.waker, run.seams.dialogs.CurrentWindowHandle());
     WorkerWaitSettings wait{run.ports.messages, run.ports.clock, run.seams.watchdogs};
     wait.silent = run.globals.silentMode;
     wait.publishScriptProgress = true;
-    const bool cancelled = RunAndWait(
-        worker, kind, [&program](WorkerThread& thread) { program.Execute(thread); }, wait);
-    exitCode = cancelled ? kCancelledExitCode : program.ExitCode();
+    const WorkerWaitResult waited = RunAndWait(
+        worker, kind, [program](WorkerSignals& thread) { program->Execute(thread); }, wait);
+    exitCode = waited.cancelled || waited.leftBehind ? kCancelledExitCode : program->ExitCode();
     return CancelRequested() && ApplyCancelOutcome(context, cancelReason);
 }
-
 void RunProgram(CommandContext& context, const SystemActionPorts& ports) {
     FileRedirectionGuard redirection(context);
     TRunApp::Inputs inputs;
@@ -80,7 +81,8 @@ void RunProgram(CommandContext& context, const SystemActionPorts& ports) {
     std::int32_t exitCode = -1;
     {
         CurrentFolderRestore folder(ports.actions, FolderOf(inputs.program));
-        TRunApp app(ports.actions, context.Run().seams.views, std::move(inputs));
+        auto app = std::make_shared<TRunApp>(ports.actions, context.Run().seams.views,
+                                             std::move(inputs));
         if (WaitForProgram(context, app, WorkerKind::kRunApp, kRunProgramCancelReason, exitCode))
             return;
     }
@@ -114,7 +116,8 @@ void RunProgramAs(CommandContext& context, const SystemActionPorts& ports) {
     std::int32_t exitCode = -1;
     {
         CurrentFolderRestore folder(ports.actions, workingFolder);
-        TRunAs runAs(ports.actions, context.Run().seams.views, std::move(inputs));
+        auto runAs = std::make_shared<TRunAs>(ports.actions, context.Run().seams.views,
+                                              std::move(inputs));
         if (WaitForProgram(context, runAs, WorkerKind::kRunAs, kRunAsCancelReason, exitCode))
             return;
     }
@@ -189,7 +192,7 @@ void RebootAndResume(CommandContext& context, const SystemActionPorts& ports) {
 
 }  // namespace
 
-std::int32_t WaitForExitCode(StartOutcome& outcome, bool wait, const WorkerThread* thread) {
+std::int32_t WaitForExitCode(StartOutcome& outcome, bool wait, const WorkerSignals* thread) {
     if (!outcome.started) return outcome.failureCode;
     std::unique_ptr<StartedProcess> process = std::move(outcome.process);
     if (!process) return 0;
@@ -201,7 +204,7 @@ std::int32_t WaitForExitCode(StartOutcome& outcome, bool wait, const WorkerThrea
     return process->ExitCode().value_or(-1);
 }
 
-void TRunApp::Execute(WorkerThread& thread) {
+void TRunApp::Execute(WorkerSignals& thread) {
     views_.DisableRedirection(inputs_.platformMode, true);
     ShellStartRequest request;
     const bool quote =
@@ -216,7 +219,7 @@ void TRunApp::Execute(WorkerThread& thread) {
     thread.Wake();
 }
 
-void TRunAs::Execute(WorkerThread& thread) {
+void TRunAs::Execute(WorkerSignals& thread) {
     views_.DisableRedirection(inputs_.platformMode, true);
     StartOutcome outcome;
     switch (inputs_.start) {

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/platform/file_system.h"
 #include "engine/platform/machine_info.h"
 #include "engine/platform/shell_folders.h"
@@ -59,7 +59,7 @@ struct SystemActionPorts {
 
 // Waits for a started process in steps until it ends or the worker is asked to stop, then takes
 // its exit code; the process's handles are closed on return. 0 for a start without a handle.
-std::int32_t WaitForExitCode(StartOutcome& outcome, bool wait, const WorkerThread* thread);
+std::int32_t WaitForExitCode(StartOutcome& outcome, bool wait, const WorkerSignals* thread);
 
 class TRunApp {
   public:
@@ -69,7 +69,7 @@ class TRunApp {
     };
     TRunApp(SystemActions& actions, PlatformViews& views, Inputs inputs)
         : actions_(actions), views_(views), inputs_(std::move(inputs)) {}
-    void Execute(WorkerThread& thread);
+    void Execute(WorkerSignals& thread);
     std::int32_t ExitCode() const { return exitCode_; }
 
   private:
@@ -90,7 +90,7 @@ class TRunAs {
     };
     TRunAs(SystemActions& actions, PlatformViews& views, Inputs inputs)
         : actions_(actions), views_(views), inputs_(std::move(inputs)) {}
-    void Execute(WorkerThread& thread);
+    void Execute(WorkerSignals& thread);
     std::int32_t ExitCode() const { return exitCode_; }
 
   private:

@@ -49,11 +49,6 @@ struct WindowTraits {
     static Handle Empty() { return nullptr; }
     static void Close(Handle h) { DestroyWindow(h); }
 };
-struct MenuTraits {
-    using Handle = HMENU;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle h) { DestroyMenu(h); }
-};
 struct ImageListTraits {
     using Handle = HIMAGELIST;
     static Handle Empty() { return nullptr; }
@@ -146,7 +141,7 @@ class TImageListPool::Window {
     UniqueHandle<WindowTraits> handle_;
     UniqueHandle<ImageListTraits> images_;
     UniqueHandle<ImageListTraits> overlayImages_;
-    UniqueHandle<MenuTraits> popup_;
+    UniqueMenu popup_;
     HICON overlayIcon_ = nullptr;  // shared system icons: never destroyed
     HICON trayIcon_ = nullptr;
 };

@@ -15,7 +15,7 @@
 
 #include "engine/dialogs/engine_tray.h"
 #include "engine/dialogs/taskbar_attention.h"
-#include "engine/dialogs/worker_watchdog.h"
+#include "engine/run/worker_watchdog.h"
 #include "engine/platform/win32_notification_area.h"
 #include "engine/platform/win32_taskbar_list.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/dialogs/progress_protocol.h"
-#include "engine/dialogs/worker_thread.h"
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/progress_protocol.h"
+#include "engine/run/worker_thread.h"
+#include "engine/run/worker_wait.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"

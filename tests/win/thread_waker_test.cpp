@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/platform/win32_message_pump.h"
 #include "engine/platform/win32_thread_waker.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/dialogs/taskbar_attention.h"
 #include "engine/vars/variables.h"
 

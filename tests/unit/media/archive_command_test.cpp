@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/media/archive_commands.h"
 #include "engine/media/extract_progress.h"
 #include "engine/script/cancel_outcome.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/vars/variables.h"
 #include "memory_archive_library.h"
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/script/cancel_outcome.h"
 #include "engine/script/system_actions_commands.h"
 #include "script/interpreter_fixture.h"

@@ -1,7 +1,7 @@
 // The interpreter's wait for a worker (see worker_wait.h).
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/worker_wait.h"
 
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/vars/variables.h"
 
 namespace kel {

@@ -15,8 +15,8 @@
 
 #include <string_view>
 
-#include "engine/dialogs/worker_exit_code.h"
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_exit_code.h"
+#include "engine/run/worker_thread.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/message_pump.h"
 

@@ -2,7 +2,7 @@
 // reporting is watched on, one that goes quiet is given up at the next tick, a program run at
 // the first tick; a worker that never stops is left behind, the wait ends as cancelled, and the
 // thread keeps what it works on alive until it returns.
-#include "engine/dialogs/worker_watchdog.h"
+#include "engine/run/worker_watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/dialogs/progress_protocol.h"
-#include "engine/dialogs/worker_exit_code.h"
-#include "engine/dialogs/worker_thread.h"
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/progress_protocol.h"
+#include "engine/run/worker_exit_code.h"
+#include "engine/run/worker_thread.h"
+#include "engine/run/worker_wait.h"
 #include "engine/vars/variables.h"
 
 namespace kel {

@@ -1,11 +1,11 @@
 // The background-task exchange (see progress_protocol.h).
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 
 #include <atomic>
 #include <string>
 
 #include "engine/base/text_rules.h"
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "engine/vars/variables.h"
 
 namespace kel {

@@ -1,7 +1,7 @@
 // The cancel watchdogs (see worker_watchdog.h).
-#include "engine/dialogs/worker_watchdog.h"
+#include "engine/run/worker_watchdog.h"
 
-#include "engine/dialogs/progress_protocol.h"
+#include "engine/run/progress_protocol.h"
 #include "engine/vars/variables.h"
 
 namespace kel {

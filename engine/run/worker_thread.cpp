@@ -1,5 +1,5 @@
 // The worker thread (see worker_thread.h).
-#include "engine/dialogs/worker_thread.h"
+#include "engine/run/worker_thread.h"
 
 #include <exception>
 #include <system_error>

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/dialogs/worker_wait.h"
+#include "engine/run/worker_wait.h"
 
 namespace kel {
 

@@ -58,7 +58,7 @@ void FindFiles(const std::string& folder) {
     kel::TFindAllFilesThread search(files, clock, views, {folder, "*.*", true, false, "Win32"});
     kel::WorkerThread worker(waker, 0);
     const double start = Now();
-    worker.Start([&search](kel::WorkerThread& thread) { search.Execute(thread); });
+    worker.Start([&search](kel::WorkerSignals& thread) { search.Execute(thread); });
     worker.Join();
     const double seconds = Now() - start;
     std::printf(

@@ -5,7 +5,11 @@
 
 namespace kel {
 
-bool FormValue::operator==(const FormValue&) const = default;
+bool FormValue::operator==(const FormValue& other) const {
+    return kind == other.kind && integer == other.integer && bytes == other.bytes &&
+           wide == other.wide && names == other.names && items == other.items &&
+           collection == other.collection;
+}
 
 FormStreamError::FormStreamError(std::string file, std::size_t offset, const std::string& reason)
     : std::runtime_error(file + ": offset " + std::to_string(offset) + ": " + reason),

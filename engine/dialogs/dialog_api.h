@@ -31,18 +31,6 @@
 
 namespace kel {
 
-// The interpreter's dialog state of one script run.
-struct DialogRunState {
-    std::string lastDisplayedKey;
-    std::string pendingReleaseKey;
-};
-
-struct ShowResult {
-    std::int32_t code = kResultNext;
-    WindowHandle window = 0;  // the dialog's window for a modeless showing
-    std::string custom;       // the clicked control's name for kResultCustom
-};
-
 // What the preparation pass needs besides the forms.
 struct PreparationServices {
     std::function<TextSources()> textSources;

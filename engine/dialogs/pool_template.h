@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "engine/dialogs/dialog_ports.h"
+#include "engine/dialogs/dialog_results.h"
 #include "engine/dialogs/event_code.h"
 #include "engine/dialogs/form_model.h"
 #include "engine/platform/message_boxes.h"
 
 namespace kel {
-
-// Result codes of one showing.
-inline constexpr std::int32_t kResultWaiting = -1;
-inline constexpr std::int32_t kResultModeless = 0;
-inline constexpr std::int32_t kResultCancel = 2;
-inline constexpr std::int32_t kResultNext = 6;
-inline constexpr std::int32_t kResultBack = 7;
-inline constexpr std::int32_t kResultCustom = 8;
 
 // Button-like controls: Tag 1 next, 2 back, 3 cancel (after a question), 5 custom result.
 inline constexpr std::int64_t kTagNext = 1;

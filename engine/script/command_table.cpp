@@ -2,6 +2,7 @@
 #include "engine/script/command_table.h"
 
 #include "engine/script/convert_path_command.h"
+#include "engine/script/dialog_commands.h"
 #include "engine/script/immediate_commands.h"
 #include "engine/script/string_commands.h"
 #include "engine/script/temporary_file_command.h"
@@ -26,6 +27,7 @@ const CommandTable& BuiltInCommands() {
         RegisterStringCommands(built);
         RegisterTemporaryFileCommand(built);
         RegisterConvertPathCommand(built);
+        RegisterDialogCommands(built);
         return built;
     }();
     return table;

@@ -21,11 +21,13 @@
 #include "engine/platform/win32_text.h"
 #include "engine/platform/win32_thread_waker.h"
 #include "engine/platform/win32_wow64.h"
+#include "engine/script/dialog_commands.h"
 #include "engine/script/engine_messages.h"
 #include "engine/script/engine_run_phases.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/languages.h"
 #include "engine/startup/engine_globals.h"
+#include "engine/vars/variables.h"
 
 namespace kel {
 
@@ -143,9 +145,31 @@ bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::
     return kel::UnpackPayload(archivePath, supportDir);
 }
 
-// Dialog files are loaded by the dialog subsystem; until it takes part, nothing is preloaded.
-void Win32StartupHost::InitDialogs(const std::string&) {}
-void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
+// The dialogs are loaded and checked for real; their windows come with the Win32 host form, and
+// until it is there every showing moves on at once, as a silent run does.
+void Win32StartupHost::InitDialogs(const std::string& supportDir) {
+    DialogServices services;
+    services.boxes = &dialogBoxes_;
+    services.cancelQuestion = [] { return Messages().Get(EngineMessages::kCancelQuestion); };
+    services.caption = [] {
+        return StandardCaption(GetVariable("TITLE"), Globals().noBrandingFlag);
+    };
+    PreparationServices preparation;
+    preparation.captionSuffix = " - " + StandardCaption("", false);
+    preparation.noBranding = [] { return Globals().noBrandingFlag; };
+    preparation.textSources = [] {
+        TextSources sources;
+        sources.expand = [](std::string_view text) { return ExpandVariables(text); };
+        return sources;
+    };
+    dialogs_ = std::make_unique<DialogApi>(files_, directory_, dialogPump_, std::move(services),
+                                           std::move(preparation));
+    dialogs_->InitDialogs(supportDir);
+}
+
+void Win32StartupHost::LoadDialog(const std::string& key, const std::string& path) {
+    dialogs_->LoadDialog(key, path);
+}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
     Win32Clock clock;
@@ -172,6 +196,11 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     environment.phases = &phases;
     EnginePlatformViews views(wow64Views);
     environment.views = &views;
+    std::unique_ptr<DialogApiSeam> dialogSeam;
+    if (dialogs_) {
+        dialogSeam = std::make_unique<DialogApiSeam>(*dialogs_);
+        environment.dialogs = dialogSeam.get();
+    }
     const RunResult result = kel::RunScript(script, databasePath, environment);
     // A rejected script ends the process here, leaving the support folder behind; so does a setup
     // whose medium was ejected, once its support folder is gone.

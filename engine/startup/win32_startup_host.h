@@ -2,7 +2,13 @@
 // the hand-over to the payload unpacking, dialog loading and the interpreter.
 #pragma once
 
+#include <memory>
+
+#include "engine/dialogs/dialog_api.h"
+#include "engine/dialogs/win32_current_directory.h"
 #include "engine/platform/win32_file_system.h"
+#include "engine/platform/win32_message_boxes.h"
+#include "engine/platform/win32_message_pump.h"
 #include "engine/startup/startup_host.h"
 #include "engine/startup/trace_log.h"
 #include "engine/startup/win32_preparation_ui.h"
@@ -42,6 +48,11 @@ private:
     TraceLog* trace_ = nullptr;
     Win32FileSystem files_;
     PreparationUi ui_;
+    // The preloaded dialogs live from InitDialogs to the end of the run.
+    Win32CurrentDirectory directory_;
+    Win32MessagePump dialogPump_;
+    Win32MessageBoxes dialogBoxes_;
+    std::unique_ptr<DialogApi> dialogs_;
 };
 
 }  // namespace kel

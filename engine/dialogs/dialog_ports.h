@@ -25,6 +25,8 @@ class DialogEvents {
     virtual ~DialogEvents() = default;
     // A button-like control (button, label, image, shape...) was clicked.
     virtual void ControlClicked(int component) = 0;
+    // The user changed a control's value (text, tick, selection); the model already holds it.
+    virtual void ControlChanged(int /*component*/) {}
     // The window frame asks to close (close box, Alt+F4, the window menu's Close).
     virtual bool CloseRequested() = 0;
 };

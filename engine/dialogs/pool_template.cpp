@@ -57,6 +57,11 @@ void TPoolTemplate::ControlClicked(int component) {
     RunEventCode();
 }
 
+void TPoolTemplate::ControlChanged(int) {
+    if (EventsSuppressed()) return;
+    RunEventCode();
+}
+
 void TPoolTemplate::RunEventCode() {
     DialogEventProperties properties(model_, [this](int component, std::string_view) {
         if (windows_) windows_->PropertyChanged(window_, component);

@@ -57,6 +57,9 @@ class TPoolTemplate : public DialogEvents {
 
     // DialogEvents
     void ControlClicked(int component) override;
+    // The variable write-back of the change handlers comes with the control bindings; here the
+    // event code runs, unless the passes hold the handlers back.
+    void ControlChanged(int component) override;
     bool CloseRequested() override { return canClose; }
 
     void RunEventCode();

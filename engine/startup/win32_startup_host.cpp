@@ -145,8 +145,7 @@ bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::
     return kel::UnpackPayload(archivePath, supportDir);
 }
 
-// The dialogs are loaded and checked for real; their windows come with the Win32 host form, and
-// until it is there every showing moves on at once, as a silent run does.
+// The dialogs are loaded with their (hidden) windows; a silent run makes no windows.
 void Win32StartupHost::InitDialogs(const std::string& supportDir) {
     DialogServices services;
     services.boxes = &dialogBoxes_;
@@ -162,8 +161,9 @@ void Win32StartupHost::InitDialogs(const std::string& supportDir) {
         sources.expand = [](std::string_view text) { return ExpandVariables(text); };
         return sources;
     };
+    if (!Globals().silentMode) dialogWindows_ = std::make_unique<Win32DialogWindows>();
     dialogs_ = std::make_unique<DialogApi>(files_, directory_, dialogPump_, std::move(services),
-                                           std::move(preparation));
+                                           std::move(preparation), dialogWindows_.get());
     dialogs_->InitDialogs(supportDir);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/dialogs/dialog_api.h"
 #include "engine/dialogs/win32_current_directory.h"
+#include "engine/dialogs/win32_dialog_windows.h"
 #include "engine/platform/win32_file_system.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
@@ -52,6 +53,7 @@ private:
     Win32CurrentDirectory directory_;
     Win32MessagePump dialogPump_;
     Win32MessageBoxes dialogBoxes_;
+    std::unique_ptr<Win32DialogWindows> dialogWindows_;
     std::unique_ptr<DialogApi> dialogs_;
 };
 

@@ -12,21 +12,47 @@
 namespace kel::e2e {
 namespace {
 
-// A page: resource header, "TPF0", the form with a caption and one button of Tag 1.
-std::string PageBytes(const std::string& caption) {
+struct Button {
+    std::string name, caption;
+    int tag;
+};
+
+// A page: resource header, "TPF0", the form with a caption, a label, an edit and buttons.
+std::string PageBytes(const std::string& caption,
+                      const std::vector<Button>& buttons = {{"btnNext", "&Next >", 1}}) {
     auto shortString = [](const std::string& text) {
         return std::string(1, static_cast<char>(text.size())) + text;
+    };
+    auto int16 = [](int value) {
+        return std::string(1, '\x03') + static_cast<char>(value & 0xFF) + static_cast<char>(value >> 8);
     };
     std::string body = "TPF0";
     body += shortString("TPoolTemplate") + shortString("frmPage");
     body += shortString("Caption") + '\x06' + shortString(caption);
-    body += shortString("ClientWidth") + '\x03' + std::string("\xF1\x01", 2);  // 497
+    body += shortString("ClientWidth") + int16(420);
+    body += shortString("ClientHeight") + int16(200);
+    body += shortString("Font.Name") + '\x06' + shortString("Tahoma");
     body += '\0';  // end of the form's properties
-    body += shortString("TButton") + shortString("btnNext");
-    body += shortString("Tag") + '\x02' + '\x01';
-    body += shortString("Caption") + '\x06' + shortString("&Next >");
-    body += std::string(2, '\0');  // end of the button's properties and children
-    body += '\0';                  // end of the form's children
+    body += shortString("TLabel") + shortString("lblText");
+    body += shortString("Left") + int16(16) + shortString("Top") + int16(16);
+    body += shortString("Caption") + '\x06' + shortString("This is the " + caption + " page.");
+    body += std::string(2, '\0');
+    body += shortString("TEdit") + shortString("edtValue");
+    body += shortString("Left") + int16(16) + shortString("Top") + int16(48);
+    body += shortString("Width") + int16(250) + shortString("Height") + int16(21);
+    body += shortString("Text") + '\x06' + shortString(caption + " value");
+    body += std::string(2, '\0');
+    int left = 420 - 88 * static_cast<int>(buttons.size());
+    for (const Button& button : buttons) {
+        body += shortString("TButton") + shortString(button.name);
+        body += shortString("Left") + int16(left) + shortString("Top") + int16(164);
+        body += shortString("Width") + int16(80) + shortString("Height") + int16(25);
+        body += shortString("Tag") + '\x02' + static_cast<char>(button.tag);
+        body += shortString("Caption") + '\x06' + shortString(button.caption);
+        body += std::string(2, '\0');  // end of the button's properties and children
+        left += 88;
+    }
+    body += '\0';  // end of the form's children
     std::string file = "\xFF\x0A";
     file += '\0';
     file += "TPOOLTEMPLATE";
@@ -36,6 +62,11 @@ std::string PageBytes(const std::string& caption) {
     for (int i = 0; i < 4; ++i) file += static_cast<char>(length >> (8 * i));
     return file + body;
 }
+
+const std::vector<Button> kWizardButtons = {
+    {"btnHelp", "Help", 5}, {"btnBack", "< &Back", 2}, {"btnNext", "&Next >", 1},
+    {"btnCancel", "Cancel", 3}};
+const std::string kSuffix = " - Tarnwick Wizard";
 
 class DialogsE2E : public WineTestBed<> {
   protected:
@@ -55,7 +86,7 @@ class DialogsE2E : public WineTestBed<> {
     std::map<std::string, std::string> Pages() {
         std::map<std::string, std::string> files;
         for (const char* name : {"Welcome", "Options", "Finish"}) {
-            files[std::string(name) + ".dfm"] = PageBytes(name);
+            files[std::string(name) + ".dfm"] = PageBytes(name, kWizardButtons);
             files[std::string(name) + ".dfm.kelf"] = "";
         }
         return files;
@@ -102,6 +133,64 @@ TEST_F(DialogsE2E, UnusableDialogFilesEndStartUpWithTheRuntimeErrorBox) {
         EXPECT_TRUE(run.TempEntries().empty()) << "the support folder is removed: "
                                                << ::testing::PrintToString(run.TempEntries());
     }
+}
+
+TEST_F(DialogsE2E, APersonWalksTheWizardForwardAndBack) {
+    SetupRun run(TestName());
+    run.WriteCompleteSetup(Wizard(run));
+    run.WritePayload(Pages());
+    const std::string welcome = "Welcome" + kSuffix, options = "Options" + kSuffix,
+                      finish = "Finish" + kSuffix;
+    EXPECT_EQ(run.RunDriven({"page " + welcome, "click &Next >", "page " + options,
+                             "click &Next >", "page " + finish, "click < &Back", "page " + options,
+                             "click &Next >", "page " + finish, "click &Next >"},
+                            {}),
+              0);
+    EXPECT_EQ(run.PagesSeen(),
+              (std::vector<std::string>{welcome, options, finish, options, finish}));
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"NEXT 0"});
+}
+
+TEST_F(DialogsE2E, CancelAsksAndOnlyYesLeaves) {
+    SetupRun run(TestName());
+    run.WriteCompleteSetup(Wizard(run));
+    run.WritePayload(Pages());
+    const std::string welcome = "Welcome" + kSuffix;
+    EXPECT_EQ(run.RunDriven({"page " + welcome, "click Cancel", "answer no", "page " + welcome,
+                             "click Cancel", "answer yes"},
+                            {}),
+              0);
+    const auto boxes = run.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Are you sure you want to cancel?");
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"CANCEL 0"});
+}
+
+TEST_F(DialogsE2E, CustomResultsSkippedPagesModelessPagesAndHide) {
+    SetupRun run(TestName());
+    const std::string out = WindowsPath(run.work / "out.txt");
+    auto write = [&](const std::string& text) {
+        return std::pair<std::string, std::vector<std::string>>{"Write to Text File",
+                                                                {out, text, "FALSE", ""}};
+    };
+    run.WriteCompleteSetup(MakeScript({
+        {"Set Variable", {"SKIPIT", "TRUE"}},
+        {"Display Dialog", {"Options", "SKIPPED", "TRUE", "$SKIPIT$", "FALSE", "TRUE"}},
+        {"Display Dialog", {"Welcome", "CHOICE", "TRUE", "", "FALSE", "TRUE"}},
+        {"Display Dialog", {"Finish", "SHOWN", "FALSE", "", "FALSE", "TRUE"}},
+        write("$CHOICE$ $SHOWN$ [$SKIPPED$]"),
+        write("$WINDOWHANDLE$"),
+        {"Hide Dialog", {}},
+        write("$WINDOWHANDLE$"),
+    }));
+    run.WritePayload(Pages());
+    EXPECT_EQ(run.RunDriven({"page Welcome" + kSuffix, "click Help"}, {}), 0);
+    EXPECT_EQ(run.PagesSeen(), std::vector<std::string>{"Welcome" + kSuffix});
+    const auto lines = TextFileLines(run.work / "out.txt");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "BTNHELP NOTMODAL [$SKIPPED$]");
+    EXPECT_NE(lines[1], "0") << "the modeless page's window";
+    EXPECT_EQ(lines[2], "0");
 }
 
 }  // namespace

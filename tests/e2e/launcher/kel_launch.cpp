@@ -7,6 +7,13 @@
 //
 // Everything after BOXLOG is the child's command line, passed on verbatim. BOXLOG receives one
 // line per box: caption, a tab, the text (CR LF as "\n", a lone CR as "\r").
+//
+// With the environment variable KEL_WIZARD_STEPS naming a file, the launcher drives the wizard
+// as a person would, one step a line, each within 15 seconds:
+//   page CAPTION   wait until a wizard dialog (window class TPoolTemplate) with this caption is
+//                  visible; it becomes the current page and its caption goes to BOXLOG.pages
+//   click TEXT     press the current page's button with this text
+//   answer yes|no  answer the next message box with Yes or No (recorded like the others)
 #include <windows.h>
 
 #include <cstdio>
@@ -55,7 +62,7 @@ std::wstring TextOf(HWND window) {
     return buffer;
 }
 
-void RecordAndAnswer(HWND box, FILE* log) {
+void RecordAndAnswer(HWND box, FILE* log, int answer = 0) {
     std::wstring text;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (GetDlgCtrlID(child) == 0xFFFF) text = TextOf(child);  // the message text
@@ -76,9 +83,107 @@ void RecordAndAnswer(HWND box, FILE* log) {
         fflush(log);
     }
     // Post, never send: the box is modal in another process.
+    if (answer) {
+        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+        return;
+    }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
 }
+
+struct PageSearch {
+    DWORD processId;
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindPage(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<PageSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (owner == search->processId && IsWindowVisible(window) &&
+        std::wstring(className) == L"TPoolTemplate" && TextOf(window) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs the wizard steps; false when one does not happen in time.
+class WizardDriver {
+  public:
+    WizardDriver(const std::wstring& stepsPath, const std::wstring& pageLog, DWORD processId)
+        : processId_(processId) {
+        if (FILE* steps = _wfopen(stepsPath.c_str(), L"r, ccs=UTF-8")) {
+            wchar_t line[1024];
+            while (fgetws(line, 1024, steps)) {
+                std::wstring step(line);
+                while (!step.empty() && (step.back() == L'\n' || step.back() == L'\r')) step.pop_back();
+                if (!step.empty()) steps_.push_back(step);
+            }
+            fclose(steps);
+        }
+        pages_ = _wfopen(pageLog.c_str(), L"w, ccs=UTF-8");
+    }
+    ~WizardDriver() {
+        if (pages_) fclose(pages_);
+    }
+    bool Active() const { return next_ < steps_.size(); }
+    bool WantsBox() const { return Active() && steps_[next_].rfind(L"answer ", 0) == 0; }
+
+    // One turn: performs the next step when it can happen now.
+    void Turn(const std::vector<HWND>& newBoxes, FILE* boxLog) {
+        if (!Active()) return;
+        if (stepStarted_ == 0) stepStarted_ = GetTickCount();
+        const std::wstring& step = steps_[next_];
+        bool done = false;
+        if (step.rfind(L"page ", 0) == 0) {
+            PageSearch search{processId_, step.substr(5)};
+            EnumWindows(FindPage, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                Sleep(300);  // let the page finish painting
+                page_ = search.found;
+                if (pages_) {
+                    fwprintf(pages_, L"%ls\n", search.caption.c_str());
+                    fflush(pages_);
+                }
+                done = true;
+            }
+        } else if (step.rfind(L"click ", 0) == 0 && page_) {
+            const std::wstring text = step.substr(6);
+            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (TextOf(child) == text && IsWindowEnabled(child)) {
+                    PostMessageW(child, BM_CLICK, 0, 0);
+                    done = true;
+                    break;
+                }
+            }
+        } else if (step.rfind(L"answer ", 0) == 0 && !newBoxes.empty()) {
+            Sleep(200);
+            RecordAndAnswer(newBoxes.front(), boxLog, step == L"answer yes" ? IDYES : IDNO);
+            done = true;
+        }
+        if (done) {
+            ++next_;
+            stepStarted_ = 0;
+        } else if (GetTickCount() - stepStarted_ > 15000) {
+            failed_ = step;
+            next_ = steps_.size();
+        }
+    }
+    const std::wstring& Failed() const { return failed_; }
+
+  private:
+    DWORD processId_;
+    std::vector<std::wstring> steps_;
+    std::size_t next_ = 0;
+    DWORD stepStarted_ = 0;
+    HWND page_ = nullptr;
+    FILE* pages_ = nullptr;
+    std::wstring failed_;
+};
 
 }  // namespace
 
@@ -104,19 +209,37 @@ int wmain() {
         fwprintf(stderr, L"kel_launch: cannot start %ls (error %lu)\n", rest, GetLastError());
         return 201;
     }
+    wchar_t stepsPath[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"KEL_WIZARD_STEPS", stepsPath, MAX_PATH);
+    WizardDriver driver(stepsPath, boxLog + L".pages", process.dwProcessId);
     // Bounded: a setup that neither ends nor shows a box within two minutes is a failure.
     const DWORD deadline = GetTickCount() + 120000;
     std::vector<HWND> answered;
-    while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
         BoxSearch search{process.dwProcessId, {}};
         EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
+        std::vector<HWND> fresh;
         for (HWND box : search.boxes) {
             bool seen = false;
             for (HWND old : answered) seen = seen || old == box;
             if (seen && IsWindow(box)) continue;
-            Sleep(200);  // let the box finish drawing its texts
-            RecordAndAnswer(box, log);
-            answered.push_back(box);
+            fresh.push_back(box);
+        }
+        if (driver.WantsBox()) {
+            driver.Turn(fresh, log);
+            if (!fresh.empty() && !driver.WantsBox()) answered.push_back(fresh.front());
+        } else {
+            for (HWND box : fresh) {
+                Sleep(200);  // let the box finish drawing its texts
+                RecordAndAnswer(box, log);
+                answered.push_back(box);
+            }
+            driver.Turn({}, log);
+        }
+        if (!driver.Failed().empty()) {
+            TerminateProcess(process.hProcess, 203);
+            fwprintf(stderr, L"kel_launch: step not reached: %ls\n", driver.Failed().c_str());
+            break;
         }
         if (GetTickCount() > deadline) {
             TerminateProcess(process.hProcess, 202);

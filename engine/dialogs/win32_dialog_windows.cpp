@@ -399,7 +399,8 @@ WindowHandle Win32DialogWindows::Create(const DialogFormModel& model, DialogEven
     form->designDpi = IntOf(model, DialogFormModel::kForm, "PixelsPerInch", kDesignDpi);
     if (form->designDpi <= 0) form->designDpi = kDesignDpi;
 
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    // No WS_CLIPCHILDREN: the form paints the inside of group boxes, which do not.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     const DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
     RECT frame{0, 0, form->Scale(IntOf(model, DialogFormModel::kForm, "ClientWidth", 462)),
                form->Scale(IntOf(model, DialogFormModel::kForm, "ClientHeight", 181))};
@@ -441,7 +442,7 @@ WindowHandle Win32DialogWindows::Create(const DialogFormModel& model, DialogEven
         int width = IntOf(model, i, "Width", 0);
         int height = IntOf(model, i, "Height", 0);
         const ControlKindInfo kind = KindOf(model, i);
-        DWORD controlStyle = WS_CHILD | kind.style;
+        DWORD controlStyle = WS_CHILD | WS_CLIPSIBLINGS | kind.style;
         if (Is(model, i, "TRzRadioButton")) {
             if (firstRadio) controlStyle |= WS_GROUP;
             firstRadio = false;

@@ -14,6 +14,7 @@
 //                  visible; it becomes the current page and its caption goes to BOXLOG.pages
 //   click TEXT     press the current page's button with this text
 //   answer yes|no  answer the next message box with Yes or No (recorded like the others)
+//   sleep MS       wait (to look at or photograph a page)
 #include <windows.h>
 
 #include <cstdio>
@@ -160,6 +161,8 @@ class WizardDriver {
                     break;
                 }
             }
+        } else if (step.rfind(L"sleep ", 0) == 0) {
+            done = GetTickCount() - stepStarted_ >= static_cast<DWORD>(_wtoi(step.c_str() + 6));
         } else if (step.rfind(L"answer ", 0) == 0 && !newBoxes.empty()) {
             Sleep(200);
             RecordAndAnswer(newBoxes.front(), boxLog, step == L"answer yes" ? IDYES : IDNO);

@@ -90,12 +90,16 @@ WindowHandle DialogApi::LoadDialog(const std::string& key, const std::string& pa
     const auto code = files_.ReadFile(codePath);
     if (!code) throw DialogLoadError("Cannot open file \"" + codePath + "\"");
 
-    auto form = std::make_unique<TPoolTemplate>(std::move(model), fileName,
-                                                SplitTextLines(*code), services_);
-    if (windows_) form->AttachWindow(windows_, windows_->Create(form->Model(), *form));
-    const WindowHandle window = form->Window();
-    entry->second = std::move(form);
-    return window;
+    // The window comes with the first display: creating every page's controls at start-up costs
+    // more than the start-up may take (measured under Wine: ~1 ms per control).
+    entry->second = std::make_unique<TPoolTemplate>(std::move(model), fileName,
+                                                    SplitTextLines(*code), services_);
+    return 0;
+}
+
+WindowHandle DialogApi::WindowOf(TPoolTemplate& form) {
+    if (windows_ && !form.Window()) form.AttachWindow(windows_, windows_->Create(form.Model(), form));
+    return form.Window();
 }
 
 TPoolTemplate* DialogApi::FindDialog(const std::string& key) {
@@ -178,7 +182,7 @@ ShowResult DialogApi::ShowDesign(const std::string& key, bool modal, bool silent
         if (modal) currentDialogKey_.clear();
         return {kResultNext, 0, {}};
     }
-    const WindowHandle window = form->Window();
+    const WindowHandle window = WindowOf(*form);
     const WindowRect bounds = windows_->Bounds(window);
     if (!recenterNext_ && (bounds.width != lastWidth_ || bounds.height != lastHeight_)) {
         recenterNext_ = true;
@@ -220,6 +224,7 @@ void DialogApi::PrepareDialog(const std::string& key, bool silent) {
     if (silent) return;
     TPoolTemplate* form = FindDialog(key);
     if (!form) return;
+    WindowOf(*form);
     SuppressEventsScope suppress;
     DialogFormModel& model = form->Model();
     const TextSources sources = preparation_.textSources ? preparation_.textSources() : TextSources{};

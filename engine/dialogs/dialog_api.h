@@ -6,7 +6,7 @@
 // every showing returns "next" at once.
 //
 // Sound behaviour kept here on purpose:
-// - a dialog's window is made once when it loads and kept until it is freed, so the handles
+// - a dialog's window is made once, at its first display, and kept until it is freed, so the handles
 //   kept here (ShownHandle, ReleasedHandle, CurrentWindowHandle and WINDOWHANDLE) always name a
 //   live window; replacing or freeing a form forgets every reference to it;
 // - the current directory is put back on every way out of loading and showing;
@@ -52,8 +52,11 @@ class DialogApi {
 
     void InitDialogs(const std::string& supportDir);
     // Loads (or reloads) the dialog of `key` from the form file and its ".kelf" file; a missing
-    // or unreadable file raises.
+    // or unreadable file raises. The dialog's window is made at its first display (WindowOf)
+    // and kept until the dialog is freed; LoadDialog returns 0.
     WindowHandle LoadDialog(const std::string& key, const std::string& path);
+    // The dialog's window, made now when it has none yet (0 without windows).
+    WindowHandle WindowOf(TPoolTemplate& form);
     TPoolTemplate* FindDialog(const std::string& key);
     void FreeDialogs();
 

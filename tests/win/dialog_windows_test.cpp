@@ -86,7 +86,8 @@ class DialogWindowsTest : public ::testing::Test {
         api = std::make_unique<DialogApi>(files, directory, pump, DialogServices{},
                                           PreparationServices{}, &windows);
         api->InitDialogs(folder);
-        window = reinterpret_cast<HWND>(api->LoadDialog("7", folder + "page.dfm"));
+        api->LoadDialog("7", folder + "page.dfm");
+        window = reinterpret_cast<HWND>(api->WindowOf(*api->FindDialog("7")));
     }
     void TearDown() override {
         api.reset();

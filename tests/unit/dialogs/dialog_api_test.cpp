@@ -179,7 +179,9 @@ TEST_F(DialogApiTest, LoadsEveryDialogWithItsWindowAndPutsTheDirectoryBack) {
     DialogApi& dialogs = Api();
     EXPECT_EQ(dialogs.DialogCount(), 3u);
     EXPECT_EQ(dialogs.FindDialog("5")->Hint(), "options.dfm");
-    EXPECT_EQ(windows.windows.size(), 3u);
+    EXPECT_TRUE(windows.windows.empty()) << "windows come with the first display";
+    const WindowHandle window = dialogs.WindowOf(*dialogs.FindDialog("5"));
+    EXPECT_EQ(dialogs.WindowOf(*dialogs.FindDialog("5")), window) << "one window for its life";
     EXPECT_EQ(directory.current, "C:\\Start\\");
     EXPECT_EQ(GetVariable("QORV_IsCancelled"), "FALSE");
 }

@@ -10,20 +10,38 @@
 #include "engine/dialogs/engine_tray.h"
 #include "engine/dialogs/progress_refresh.h"
 #include "engine/dialogs/taskbar_attention.h"
+#include "engine/dialogs/dialog_api.h"
 #include "engine/script/run_seams.h"
 
 namespace kel {
 
 class EngineDialogSeam final : public DialogSeam {
   public:
+    // `dialogs`: the preloaded dialogs that "Display Dialog" shows; none: every display moves on
+    // without a window and the current window is `currentWindow`'s.
     EngineDialogSeam(ProgressRefresher& refresher, TaskbarAttention& attention,
-                     NotificationArea& trayIcon, std::function<WindowHandle()> currentWindow)
+                     NotificationArea& trayIcon, std::function<WindowHandle()> currentWindow,
+                     DialogApi* dialogs = nullptr)
         : refresher_(refresher),
           attention_(attention),
           trayIcon_(trayIcon),
-          currentWindow_(std::move(currentWindow)) {}
+          currentWindow_(std::move(currentWindow)),
+          dialogs_(dialogs) {}
 
-    WindowHandle CurrentWindowHandle() override { return currentWindow_(); }
+    WindowHandle CurrentWindowHandle() override {
+        return dialogs_ ? dialogs_->CurrentWindowHandle() : currentWindow_();
+    }
+    ShowResult DisplayDialog(const std::string& key, bool wizardLoop, bool modal, bool silent,
+                             DialogRunState& run) override {
+        return dialogs_ ? dialogs_->DisplayDialog(key, wizardLoop, modal, silent, run)
+                        : DialogSeam::DisplayDialog(key, wizardLoop, modal, silent, run);
+    }
+    void HideDialog(DialogRunState& run) override {
+        if (dialogs_) dialogs_->HideDialog(run);
+    }
+    void ReleaseDialogs() override {
+        if (dialogs_) dialogs_->FreeDialogs();
+    }
     void PublishProgress(const std::string& text, int minimum, int maximum, int position) override;
     bool RefreshProgress(const std::string& text, bool reportCancel, int minimum, int maximum,
                          std::int64_t position) override;
@@ -36,6 +54,7 @@ class EngineDialogSeam final : public DialogSeam {
     TaskbarAttention& attention_;
     NotificationArea& trayIcon_;
     std::function<WindowHandle()> currentWindow_;
+    DialogApi* dialogs_;
 };
 
 // The progress pages before the dialog subsystem provides them: no window, no page.

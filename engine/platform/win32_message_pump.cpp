@@ -10,6 +10,12 @@ namespace {
 bool DispatchOne() {
     MSG message;
     if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (message.hwnd) {
+        HWND root = GetAncestor(message.hwnd, GA_ROOT);
+        if (root && GetPropA(root, kDialogKeysProperty) && IsDialogMessageA(root, &message)) {
+            return true;
+        }
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
     return true;

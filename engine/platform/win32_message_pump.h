@@ -5,6 +5,10 @@
 
 namespace kel {
 
+// A top-level window carrying this window property gets the dialog keys (Tab, Shift+Tab, Enter,
+// Esc, Alt+mnemonic) through IsDialogMessage before its messages are dispatched.
+inline constexpr const char* kDialogKeysProperty = "KelDialogKeys";
+
 class Win32MessagePump final : public MessagePump {
   public:
     void ProcessPending() override;

@@ -71,6 +71,9 @@ struct RunState {
     std::string language;
     bool endRequested = false;
     DialogOutcome dialogOutcome = DialogOutcome::kNone;
+    // Whether the statement runs inside a Wizard Loop (set before each handler).
+    bool inWizardLoop = false;
+    DialogRunState dialogState;
 };
 
 class CommandContext {

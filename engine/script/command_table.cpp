@@ -3,6 +3,7 @@
 
 #include "engine/script/convert_path_command.h"
 #include "engine/script/find_all_files.h"
+#include "engine/script/dialog_commands.h"
 #include "engine/script/immediate_commands.h"
 #include "engine/script/string_commands.h"
 #include "engine/script/temporary_file_command.h"
@@ -28,6 +29,7 @@ const CommandTable& BuiltInCommands() {
         RegisterTemporaryFileCommand(built);
         RegisterConvertPathCommand(built);
         RegisterFindAllFilesCommand(built);
+        RegisterDialogCommands(built);
         return built;
     }();
     return table;

@@ -25,6 +25,7 @@ public:
         kPercentComplete = 21,
         kPreparationCaption = 23,
         kPreparationText = 24,
+        kCancelQuestion = 40,
     };
 
     EngineMessages();

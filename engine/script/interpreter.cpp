@@ -446,6 +446,7 @@ void ScriptInterpreter::Execute(std::size_t index) {
     const CommandHandler* handler = handlers_[index];
     if (!handler) return;
     run_.dialogOutcome = DialogOutcome::kNone;
+    run_.inWizardLoop = wizardMode_;
     (*handler)(statement);
     if (wizardMode_ && flow_[index].kind == FlowKind::kDisplayDialog) {
         direction_ = DirectionOf(run_.dialogOutcome, direction_);

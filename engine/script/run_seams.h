@@ -7,8 +7,9 @@
 //                 predefined variables, single-instance lock, resume entry, installer properties,
 //                 removable media
 //   Localizer     language selection, translation tables, localized parameters
-//   DialogSeam    the current dialog window, progress publication, taskbar attention, the release
-//                 of dialogs and of the notification-area icon
+//   DialogSeam    the current dialog window, progress publication, taskbar attention, showing and
+//                 hiding the wizard dialogs, the release of dialogs and of the notification-area
+//                 icon
 //   PluginSeam    statements that name an installed plug-in
 //   PlatformViews file-system redirection and registry view for 64-bit platform modes
 // The main window's watchdogs over workers join the same way (WorkerWatchdogs, worker_wait.h).
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/run/dialog_results.h"
 #include "engine/platform/message_boxes.h"
 #include "engine/script/script_model.h"
 
@@ -107,6 +109,13 @@ class DialogSeam {
     virtual void EndTaskbarAttention() {}
     // Exit procedure: frees the preloaded dialogs, then hides the notification-area icon.
     virtual void ReleaseDialogs() {}
+    // "Display Dialog" from its key on, and "Hide Dialog" (engine/dialogs/dialog_api.h). Without
+    // a dialog subsystem nothing is shown and every display moves on.
+    virtual ShowResult DisplayDialog(const std::string& /*key*/, bool /*wizardLoop*/,
+                                     bool /*modal*/, bool /*silent*/, DialogRunState&) {
+        return {};
+    }
+    virtual void HideDialog(DialogRunState&) {}
     virtual void HideTrayIcon() {}
 };
 

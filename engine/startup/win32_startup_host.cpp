@@ -25,6 +25,8 @@
 #include "engine/run/engine_globals.h"
 #include "engine/script/system_actions_commands.h"
 #include "engine/script/system_queries.h"
+#include "engine/script/dialog_commands.h"
+#include "engine/vars/variables.h"
 
 namespace kel {
 namespace {
@@ -153,16 +155,40 @@ bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::
     return kel::UnpackPayload(archivePath, supportDir);
 }
 
-// The main window comes first; dialog files are loaded by the dialog subsystem, and until it
-// takes part nothing is preloaded.
-void Win32StartupHost::InitDialogs(const std::string&) { CreateMainWindow(); }
-
-void Win32StartupHost::CreateMainWindow() {
-    // Until the dialog subsystem takes part there is no current window.
-    if (!mainWindow_) mainWindow_ = std::make_unique<TImageListPool>([] { return WindowHandle{0}; });
+// The main window comes first, then the dialogs are loaded (their windows are made at their
+// first display); a silent run makes no dialog windows.
+void Win32StartupHost::InitDialogs(const std::string& supportDir) {
+    CreateMainWindow();
+    DialogServices services;
+    services.boxes = &ports_.boxes;
+    services.cancelQuestion = [] { return Messages().Get(EngineMessages::kCancelQuestion); };
+    services.caption = [] {
+        return StandardCaption(GetVariable("TITLE"), Globals().noBrandingFlag);
+    };
+    PreparationServices preparation;
+    preparation.captionSuffix = " - " + StandardCaption("", false);
+    preparation.noBranding = [] { return Globals().noBrandingFlag; };
+    preparation.textSources = [] {
+        TextSources sources;
+        sources.expand = [](std::string_view text) { return ExpandVariables(text); };
+        return sources;
+    };
+    if (!Globals().silentMode) dialogWindows_ = std::make_unique<Win32DialogWindows>();
+    dialogs_ = std::make_unique<DialogApi>(ports_.files, directory_, ports_.messages, std::move(services),
+                                           std::move(preparation), dialogWindows_.get());
+    dialogs_->InitDialogs(supportDir);
 }
 
-void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
+void Win32StartupHost::LoadDialog(const std::string& key, const std::string& path) {
+    dialogs_->LoadDialog(key, path);
+}
+
+void Win32StartupHost::CreateMainWindow() {
+    if (!mainWindow_) {
+        mainWindow_ = std::make_unique<TImageListPool>(
+            [this] { return dialogs_ ? dialogs_->CurrentWindowHandle() : WindowHandle{0}; });
+    }
+}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
     InstallerLists installerLists;
@@ -194,7 +220,7 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     ProgressRefresher refresher(pages, mainWindow_->Taskbar(), {},
                                 [] { return Globals().silentMode; });
     EngineDialogSeam dialogs(refresher, mainWindow_->Attention(), mainWindow_->TrayIcon(),
-                             [&pages] { return pages.CurrentWindowHandle(); });
+                             [&pages] { return pages.CurrentWindowHandle(); }, dialogs_.get());
     environment.dialogs = &dialogs;
     environment.watchdogs = &mainWindow_->Watchdogs();
     // What a worker reaches lives as long as the process (the ports are made once in WinMain): a

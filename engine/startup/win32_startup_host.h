@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "engine/dialogs/dialog_api.h"
+#include "engine/dialogs/win32_current_directory.h"
+#include "engine/dialogs/win32_dialog_windows.h"
 #include "engine/run/trace_log.h"
 #include "engine/startup/startup_host.h"
 #include "engine/startup/win32_engine_ports.h"
@@ -48,6 +51,10 @@ private:
     TraceLog& trace_;
     std::unique_ptr<TImageListPool> mainWindow_;
     PreparationUi ui_;
+    // The preloaded dialogs live from InitDialogs to the end of the run.
+    Win32CurrentDirectory directory_;
+    std::unique_ptr<Win32DialogWindows> dialogWindows_;
+    std::unique_ptr<DialogApi> dialogs_;
 };
 
 }  // namespace kel

@@ -151,6 +151,30 @@ std::vector<std::string> SetupRun::TraceLines() const {
     return lines;
 }
 
+int SetupRun::RunDriven(const std::vector<std::string>& steps,
+                        const std::vector<std::string>& arguments) {
+    const fs::path stepsFile = work / "steps.txt";
+    std::string text;
+    for (const std::string& step : steps) text += step + "\n";
+    WriteBytes(stepsFile, text);
+    setenv("KEL_WIZARD_STEPS", WindowsPath(stepsFile).c_str(), 1);
+    const int code = Run(arguments);
+    unsetenv("KEL_WIZARD_STEPS");
+    return code;
+}
+
+std::vector<std::string> SetupRun::PagesSeen() const {
+    std::vector<std::string> pages;
+    std::ifstream in(BoxLogPath().string() + ".pages");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) pages.push_back(line);
+    }
+    return pages;
+}
+
 std::vector<MessageBoxSeen> SetupRun::Boxes() const {
     std::vector<MessageBoxSeen> boxes;
     std::ifstream in(BoxLogPath());

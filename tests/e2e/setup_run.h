@@ -56,6 +56,12 @@ class SetupRun {
     // Runs the setup with these arguments (the trace log argument is added); returns the exit code.
     int Run(const std::vector<std::string>& arguments, bool withTrace = true);
 
+    // Runs the setup while the launcher drives its wizard with these steps ("page CAPTION",
+    // "click TEXT", "answer yes|no"; see kel_launch.cpp).
+    int RunDriven(const std::vector<std::string>& steps, const std::vector<std::string>& arguments);
+    // The captions of the wizard pages the driver saw, in order.
+    std::vector<std::string> PagesSeen() const;
+
     std::vector<std::string> TraceLines() const;
     std::vector<MessageBoxSeen> Boxes() const;
     // What the launcher saw of the notification area and the boxes: (milliseconds since the

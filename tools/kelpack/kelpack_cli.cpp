@@ -8,9 +8,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelpack --script SCRIPT --payload DIR (--msi FILE.msi | --msp FILE.msp) -o OUTDIR\n"
-    "               [--bmp setup.bmp] [--messages TABLE.txt] [--engine kelstub.exe]\n"
+    "               [--dialogs DIR] [--bmp setup.bmp] [--messages TABLE.txt] [--engine kelstub.exe]\n"
     "               [--archive-lib kel.lib] [--name setup] [--7zz PROGRAM]\n"
     "  SCRIPT is a script source, a compiled script, or a setup program carrying one.\n"
+    "  DIR holds dialog pages (NAME.dfm, text form or binary) and their NAME.dfm.kelf files.\n"
     "  --engine and --archive-lib default to out/win32/ beside the tool's out/host/.\n";
 
 }  // namespace
@@ -48,6 +49,8 @@ int RunKelpack(const std::vector<std::string>& args, const std::string& toolFold
             options.script = *value;
         } else if (option == "--payload") {
             options.payload = *value;
+        } else if (option == "--dialogs") {
+            options.dialogs = *value;
         } else if (option == "--msi" || option == "--msp") {
             if (haveDatabase) {
                 err << "kelpack: give one installer database (--msi or --msp)\n";
@@ -87,6 +90,7 @@ int RunKelpack(const std::vector<std::string>& args, const std::string& toolFold
         }
         return 1;
     }
+    for (const std::string& warning : report.warnings) err << "kelpack: " << warning << "\n";
     for (const std::string& path : report.removed) out << "removed " << path << "\n";
     for (const std::string& path : report.written) out << "wrote " << path << "\n";
     return 0;

@@ -1,6 +1,8 @@
 // The setup packer (see setup_packer.h).
 #include "tools/kelpack/setup_packer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +15,7 @@
 #include "tools/kelc/script_compiler.h"
 #include "tools/kelc/script_dump.h"
 #include "tools/kelpack/child_process.h"
+#include "tools/kelpack/dialog_folder.h"
 
 namespace kel::tools {
 namespace fs = std::filesystem;
@@ -39,6 +42,12 @@ bool Contains(const std::string& outer, const std::string& inner) {
 class Packer {
 public:
     Packer(const PackOptions& options, PackReport& report) : options_(options), report_(report) {}
+    ~Packer() {
+        std::error_code ignored;
+        if (!staging_.empty()) fs::remove_all(staging_, ignored);
+    }
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
 
     bool Run(std::string& errors) {
         CheckName();
@@ -49,6 +58,7 @@ public:
         std::string library;
         if (!ReadScript(script) || !ReadEngine(engine) || !ReadLibrary(library))
             return Fail(errors);
+        if (options_.dialogs && !PrepareDialogs()) return Fail(errors);
 
         std::error_code failed;
         fs::create_directories(options_.outputFolder, failed);
@@ -279,13 +289,64 @@ private:
             fs::remove(absoluteArchive, failed);
             return false;
         }
+        if (!stagedDialogs_.empty()) {
+            std::vector<std::string> add = {options_.sevenZip, "a", "-t7z", "-m0=LZMA2", "-bd",
+                                            "-y", "--", absoluteArchive};
+            add.insert(add.end(), stagedDialogs_.begin(), stagedDialogs_.end());
+            const ChildResult dialogs = RunChildProcess(add, staging_);
+            if (!dialogs.started || dialogs.exitCode != 0) {
+                errors_ += options_.sevenZip + " failed adding the dialogs:\n" + dialogs.output +
+                           dialogs.error + "\n";
+                fs::remove(absoluteArchive, failed);
+                return false;
+            }
+        }
         report_.written.push_back(archive);
         return true;
+    }
+
+    // Compiles the dialogs folder into a staging folder of its own, before anything is written.
+    bool PrepareDialogs() {
+        std::error_code failed;
+        if (!fs::is_directory(*options_.dialogs, failed)) {
+            errors_ += *options_.dialogs + ": dialogs folder not found\n";
+            return false;
+        }
+        static int counter = 0;
+        staging_ = (fs::temp_directory_path(failed) /
+                    ("kelpack-dialogs-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(++counter)))
+                       .string();
+        fs::remove_all(staging_, failed);
+        fs::create_directories(staging_, failed);
+        if (failed) {
+            errors_ += staging_ + ": cannot create the staging folder: " + failed.message() + "\n";
+            return false;
+        }
+        Diagnostics diagnostics;
+        stagedDialogs_ = PrepareDialogFolder(*options_.dialogs, staging_, diagnostics);
+        for (const auto& diagnostic : diagnostics.All()) {
+            if (diagnostic.severity == Diagnostic::Severity::kWarning) {
+                report_.warnings.push_back(FormatDiagnostic(diagnostic));
+            } else {
+                errors_ += FormatDiagnostic(diagnostic) + "\n";
+            }
+        }
+        for (const std::string& name : stagedDialogs_) {
+            // The engine would find only one of the two under this name.
+            if (fs::exists(fs::path(options_.payload) / name, failed)) {
+                errors_ += (fs::path(options_.payload) / name).string() +
+                           ": the dialogs folder has a file of this name too\n";
+            }
+        }
+        return !diagnostics.HasErrors() && errors_.empty();
     }
 
     const PackOptions& options_;
     PackReport& report_;
     std::string errors_;
+    std::string staging_;
+    std::vector<std::string> stagedDialogs_;
 };
 
 }  // namespace

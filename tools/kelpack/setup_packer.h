@@ -1,7 +1,8 @@
 // The setup packer: lays out a finished setup folder from its parts. The folder holds
 //   NAME.exe       the engine with the compiled script appended after its image
 //   kel.lib        the archive library, with the engine message table appended when one is given
-//   NAME.res       the payload folder as a 7z archive (LZMA2), made by running 7zz
+//   NAME.res       the payload folder as a 7z archive (LZMA2), made by running 7zz, with the
+//                  dialogs folder's pages compiled into it when one is given
 //   NAME.msi|.msp  the installer database or patch
 //   setup.bmp      the splash picture, when one is given
 // Every input is read and checked before anything is written. Host build (runs 7zz).
@@ -16,6 +17,7 @@ namespace kel::tools {
 struct PackOptions {
     std::string script;    // script source, compiled script, or a setup program carrying one
     std::string payload;   // folder packed into NAME.res
+    std::optional<std::string> dialogs;  // text forms and .kelf files, compiled into NAME.res
     std::string database;  // the .msi or .msp
     bool databaseIsPatch = false;
     std::optional<std::string> bitmap;
@@ -32,6 +34,8 @@ struct PackReport {
     // Files of an earlier pack that would change how this setup runs (a database of the other
     // kind, a splash picture no longer given), removed.
     std::vector<std::string> removed;
+    // Warnings about the dialogs ("file:line: warning: ..."); the setup was written.
+    std::vector<std::string> warnings;
 };
 
 // False with `errors` (one message per line, "file:line: ..." for script sources) on failure.

@@ -13,6 +13,14 @@
 // notice of the notification area: "tray shown", "tray hidden" (Wine's stand-alone tray window),
 // "balloon shown", "balloon gone" (a balloon tooltip of the shell), and "box CAPTION" and
 // "pressed BUTTON" for the boxes.
+//
+// With the environment variable KEL_WIZARD_STEPS naming a file, the launcher drives the wizard
+// as a person would, one step a line, each within 15 seconds:
+//   page CAPTION   wait until a wizard dialog (window class TPoolTemplate) with this caption is
+//                  visible; it becomes the current page and its caption goes to BOXLOG.pages
+//   click TEXT     press the current page's button with this text
+//   answer yes|no  answer the next message box with Yes or No (recorded like the others)
+//   sleep MS       wait (to look at or photograph a page)
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -176,6 +184,105 @@ void Record(HWND box, FILE* log) {
     }
 }
 
+struct PageSearch {
+    DWORD processId;
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindPage(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<PageSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (owner == search->processId && IsWindowVisible(window) &&
+        std::wstring(className) == L"TPoolTemplate" && TextOf(window) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs the wizard steps; false when one does not happen in time.
+class WizardDriver {
+  public:
+    WizardDriver(const std::wstring& stepsPath, const std::wstring& pageLog, DWORD processId)
+        : processId_(processId) {
+        if (FILE* steps = _wfopen(stepsPath.c_str(), L"r, ccs=UTF-8")) {
+            wchar_t line[1024];
+            while (fgetws(line, 1024, steps)) {
+                std::wstring step(line);
+                while (!step.empty() && (step.back() == L'\n' || step.back() == L'\r')) step.pop_back();
+                if (!step.empty()) steps_.push_back(step);
+            }
+            fclose(steps);
+        }
+        pages_ = _wfopen(pageLog.c_str(), L"w, ccs=UTF-8");
+    }
+    ~WizardDriver() {
+        if (pages_) fclose(pages_);
+    }
+    bool Active() const { return next_ < steps_.size(); }
+    bool WantsBox() const { return Active() && steps_[next_].rfind(L"answer ", 0) == 0; }
+
+    // One turn: performs the next step when it can happen now.
+    void Turn(const std::vector<HWND>& newBoxes, FILE* boxLog) {
+        if (!Active()) return;
+        if (stepStarted_ == 0) stepStarted_ = GetTickCount();
+        const std::wstring& step = steps_[next_];
+        bool done = false;
+        if (step.rfind(L"page ", 0) == 0) {
+            PageSearch search{processId_, step.substr(5)};
+            EnumWindows(FindPage, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                Sleep(300);  // let the page finish painting
+                page_ = search.found;
+                if (pages_) {
+                    fwprintf(pages_, L"%ls\n", search.caption.c_str());
+                    fflush(pages_);
+                }
+                done = true;
+            }
+        } else if (step.rfind(L"click ", 0) == 0 && page_) {
+            const std::wstring text = step.substr(6);
+            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (TextOf(child) == text && IsWindowEnabled(child)) {
+                    PostMessageW(child, BM_CLICK, 0, 0);
+                    done = true;
+                    break;
+                }
+            }
+        } else if (step.rfind(L"sleep ", 0) == 0) {
+            done = GetTickCount() - stepStarted_ >= static_cast<DWORD>(_wtoi(step.c_str() + 6));
+        } else if (step.rfind(L"answer ", 0) == 0 && !newBoxes.empty()) {
+            Sleep(200);
+            Record(newBoxes.front(), boxLog);
+            // Post, never send: the box is modal in another process.
+            PostMessageW(newBoxes.front(), WM_COMMAND,
+                         static_cast<WPARAM>(step == L"answer yes" ? IDYES : IDNO), 0);
+            done = true;
+        }
+        if (done) {
+            ++next_;
+            stepStarted_ = 0;
+        } else if (GetTickCount() - stepStarted_ > 15000) {
+            failed_ = step;
+            next_ = steps_.size();
+        }
+    }
+    const std::wstring& Failed() const { return failed_; }
+
+  private:
+    DWORD processId_;
+    std::vector<std::wstring> steps_;
+    std::size_t next_ = 0;
+    DWORD stepStarted_ = 0;
+    HWND page_ = nullptr;
+    FILE* pages_ = nullptr;
+    std::wstring failed_;
+};
+
 // The options before TEMPDIR; returns the rest of the command line.
 const wchar_t* ReadOptions(const wchar_t* rest, Options& options) {
     for (;;) {
@@ -232,14 +339,25 @@ int wmain() {
     Watch watch(options.watchLog, start);
     std::vector<HWND> answered;
     std::size_t boxesSeen = 0;
-    while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
+    wchar_t stepsPath[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"KEL_WIZARD_STEPS", stepsPath, MAX_PATH);
+    WizardDriver driver(stepsPath, boxLog + L".pages", process.dwProcessId);
+    while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
         watch.Poll();
         BoxSearch search{process.dwProcessId, {}};
         EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
+        std::vector<HWND> fresh;
         for (HWND box : search.boxes) {
             bool seen = false;
             for (HWND old : answered) seen = seen || old == box;
-            if (seen && IsWindow(box)) continue;
+            if (!seen || !IsWindow(box)) fresh.push_back(box);
+        }
+        if (driver.WantsBox()) {
+            driver.Turn(fresh, log);
+            if (!fresh.empty() && !driver.WantsBox()) answered.push_back(fresh.front());
+            fresh.clear();
+        }
+        for (HWND box : fresh) {
             const Press press =
                 boxesSeen < options.presses.size() ? options.presses[boxesSeen] : Press{};
             ++boxesSeen;
@@ -252,6 +370,12 @@ int wmain() {
             Record(box, log);
             Answer(box, press.button, watch);
             answered.push_back(box);
+        }
+        if (!driver.WantsBox()) driver.Turn({}, log);
+        if (!driver.Failed().empty()) {
+            TerminateProcess(process.hProcess, 203);
+            fwprintf(stderr, L"kel_launch: step not reached: %ls\n", driver.Failed().c_str());
+            break;
         }
         if (GetTickCount() > deadline) {
             TerminateProcess(process.hProcess, 202);

@@ -264,7 +264,7 @@ class InterpreterTest : public ::testing::Test {
         environment.commands = &commands;
         environment.views = views;
         environment.phases = &phases;
-        environment.dialogs = &dialogs;
+        environment.dialogs = dialogSeam ? dialogSeam : &dialogs;
         environment.plugins = plugins;
         return RunScript(script, databasePath, environment, callback);
     }
@@ -297,6 +297,7 @@ class InterpreterTest : public ::testing::Test {
     RecordingPump pump;
     RecordingBoxes boxes;
     RecordingDialogs dialogs;
+    DialogSeam* dialogSeam = nullptr;  // in place of `dialogs` when set
     RecordingPhases phases;
     PluginSeam* plugins = nullptr;
     PlatformViews* views = nullptr;

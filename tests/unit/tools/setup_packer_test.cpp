@@ -11,6 +11,7 @@
 #include "engine/script/compiled_script.h"
 #include "tests/unit/tools/tools_test_support.h"
 #include "tools/common/file_io.h"
+#include "tools/dfmc/form_compiler.h"
 #include "tools/kelpack/child_process.h"
 #include "tools/kelpack/kelpack_cli.h"
 
@@ -95,6 +96,62 @@ TEST_F(KelpackTest, LaysOutTheSetupFolder) {
         EXPECT_NE(listing.output.find(entry), std::string::npos) << entry << "\n" << listing.output;
     }
     EXPECT_EQ(listing.output.find("payload"), std::string::npos) << "entries are folder-relative";
+}
+
+TEST_F(KelpackTest, CompilesTheDialogsFolderIntoThePayload) {
+    fs::remove(folder_ / "in/payload/Welcome.dfm");
+    const std::string welcome =
+        "object F: TPoolTemplate\n  object B: TButton\n    Tag = 1\n    Colour = 1\n  end\nend\n";
+    Write("in/dialogs/Welcome.dfm", welcome);
+    Write("in/dialogs/Finish.dfm", "object G: TPoolTemplate\n  object B: TButton\n    Tag = 1\n  end\nend\n");
+    Write("in/dialogs/Finish.dfm.kelf", "IF (B.Tag = 1)  THEN  B.Enabled := True;\r\n");
+    std::vector<std::string> args = Basic();
+    args.insert(args.end(), {"--dialogs", folder_ / "in/dialogs"});
+    ASSERT_EQ(Pack(args), 0) << err_.str();
+    EXPECT_NE(err_.str().find("Welcome.dfm:4: warning: TButton has no property Colour"),
+              std::string::npos) << err_.str();
+
+    fs::create_directories(folder_ / "unpacked");
+    const ChildResult unpack = RunChildProcess(
+        {"7zz", "x", "-y", "-o" + (folder_ / "unpacked"), folder_ / "setup/setup.res"}, "");
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.output;
+    EXPECT_EQ(Read("unpacked/sub/readme.txt"), "read me");
+    const std::string binary = Read("unpacked/Welcome.dfm");
+    ASSERT_FALSE(binary.empty());
+    EXPECT_EQ(static_cast<unsigned char>(binary[0]), 0xFF);
+    Diagnostics diagnostics;
+    EXPECT_EQ(DecompileForm(binary, "Welcome.dfm", diagnostics), welcome);
+    EXPECT_EQ(Read("unpacked/Welcome.dfm.kelf"), "") << "an empty event-code file is written";
+    EXPECT_EQ(Read("unpacked/Finish.dfm.kelf"), "IF (B.Tag = 1)  THEN  B.Enabled := True;\r\n");
+}
+
+TEST_F(KelpackTest, RefusesBadDialogsBeforeWritingAnything) {
+    const struct {
+        const char* label;
+        const char* file;
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"unknown class", "A.dfm", "object F: TPoolTemplate\n  object X: TWidget\n  end\nend\n",
+         "A.dfm:2: unknown control class TWidget"},
+        {"syntax", "A.dfm", "object F: TPoolTemplate\n", "A.dfm:1: 'F' has no 'end'"},
+        {"damaged binary", "A.dfm", "\xFF\x0A", "A.dfm: offset 0: Invalid stream format"},
+        {"stray file", "notes.txt", "x", "notes.txt: not a dialog file"},
+        {"same name as in the payload", "Welcome.dfm",
+         "object F: TPoolTemplate\n  object B: TButton\n    Tag = 1\n  end\nend\n",
+         "the dialogs folder has a file of this name too"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder_ / "in/dialogs");
+        fs::remove_all(folder_ / "bad");
+        Write(std::string("in/dialogs/") + c.file, c.content);
+        std::vector<std::string> args = Basic("bad");
+        args.insert(args.end(), {"--dialogs", folder_ / "in/dialogs"});
+        EXPECT_EQ(Pack(args), 1);
+        EXPECT_NE(err_.str().find(c.expected), std::string::npos) << err_.str();
+        EXPECT_FALSE(fs::exists(folder_ / "bad/setup.exe"));
+    }
 }
 
 TEST_F(KelpackTest, TakesCompiledScriptsAndSetupProgramsAsTheScript) {

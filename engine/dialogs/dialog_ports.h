@@ -1,0 +1,82 @@
+// The ports through which the dialog subsystem reaches the operating system: the host forms'
+// windows (DialogWindows; Win32 adapter: the host form and its controls) and the process's
+// current directory, with a guard that puts it back on every path out. Portable core.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/message_boxes.h"
+
+namespace kel {
+
+class DialogFormModel;
+
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Receives what the user does in a dialog's window (main thread, from the message pump).
+class DialogEvents {
+  public:
+    virtual ~DialogEvents() = default;
+    // A button-like control (button, label, image, shape...) was clicked.
+    virtual void ControlClicked(int component) = 0;
+    // The user changed a control's value (text, tick, selection); the model already holds it.
+    virtual void ControlChanged(int /*component*/) {}
+    // The window frame asks to close (close box, Alt+F4, the window menu's Close).
+    virtual bool CloseRequested() = 0;
+};
+
+// The windows of the loaded dialogs. One window per loaded dialog, made when it loads and kept
+// until it is freed: its handle stays valid for the dialog's whole life.
+class DialogWindows {
+  public:
+    virtual ~DialogWindows() = default;
+    // Makes the hidden window of a dialog, with its controls, from the model.
+    virtual WindowHandle Create(const DialogFormModel& model, DialogEvents& events) = 0;
+    virtual void Destroy(WindowHandle window) = 0;
+    virtual void Show(WindowHandle window) = 0;  // shows, activates and gives the focus
+    virtual void Hide(WindowHandle window) = 0;
+    virtual bool IsVisible(WindowHandle window) = 0;
+    virtual WindowRect Bounds(WindowHandle window) = 0;
+    virtual void MoveTo(WindowHandle window, int left, int top) = 0;
+    virtual WindowRect WorkArea() = 0;
+    // Drops mouse and keyboard input still queued for the window, so that a click meant for the
+    // page before (the second click of a double click on Next) does not end this showing.
+    virtual void DiscardPendingInput(WindowHandle window) = 0;
+    // The model changed a property of a control (event code): the window follows.
+    virtual void PropertyChanged(WindowHandle window, int component) = 0;
+    virtual void SetControlEnabled(WindowHandle window, int component, bool enabled) = 0;
+};
+
+class CurrentDirectory {
+  public:
+    virtual ~CurrentDirectory() = default;
+    virtual std::string Get() = 0;
+    virtual bool Set(const std::string& folder) = 0;
+    virtual bool Exists(const std::string& folder) = 0;
+};
+
+// Saves the current directory and puts it back when it goes, whichever way the scope is left;
+// with `onlyIfExists`, only when the saved folder still exists.
+class CurrentDirectoryGuard {
+  public:
+    explicit CurrentDirectoryGuard(CurrentDirectory& directory, bool onlyIfExists = false)
+        : directory_(directory), saved_(directory.Get()), onlyIfExists_(onlyIfExists) {}
+    ~CurrentDirectoryGuard() {
+        if (!onlyIfExists_ || directory_.Exists(saved_)) directory_.Set(saved_);
+    }
+    CurrentDirectoryGuard(const CurrentDirectoryGuard&) = delete;
+    CurrentDirectoryGuard& operator=(const CurrentDirectoryGuard&) = delete;
+
+  private:
+    CurrentDirectory& directory_;
+    std::string saved_;
+    bool onlyIfExists_;
+};
+
+}  // namespace kel

@@ -1,0 +1,160 @@
+// The host form's windows under Wine: a dialog's window of its own class with its controls as
+// real common controls (texts read back with WM_GETTEXT), Enter and Esc through the dialog keys,
+// a click that ends a modal showing through the real message pump, the close box refused, and
+// event code reaching the control windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "engine/dialogs/dialog_api.h"
+#include "engine/dialogs/form_stream.h"
+#include "engine/dialogs/win32_current_directory.h"
+#include "engine/dialogs/win32_dialog_windows.h"
+#include "engine/platform/win32_file_system.h"
+#include "engine/platform/win32_message_pump.h"
+#include "engine/vars/variables.h"
+
+namespace kel {
+namespace {
+
+FormProperty Int(std::string name, std::int64_t value) {
+    return {std::move(name), MakeInteger(value, SmallestIntegerKind(value))};
+}
+FormProperty Str(std::string name, std::string value) {
+    return {std::move(name), MakeBytes(ValueKind::kString, std::move(value))};
+}
+FormProperty Flag(std::string name, bool value) {
+    return {std::move(name), MakeValue(value ? ValueKind::kTrue : ValueKind::kFalse)};
+}
+FormComponent Control(std::string className, std::string name, std::vector<FormProperty> properties,
+                      std::vector<FormComponent> children = {}) {
+    FormComponent component;
+    component.className = std::move(className);
+    component.name = std::move(name);
+    component.properties = std::move(properties);
+    component.children = std::move(children);
+    return component;
+}
+
+std::string PageBytes() {
+    FormStream stream;
+    stream.header = FormResourceHeader{"TPOOLTEMPLATE"};
+    stream.root = Control(
+        "TPoolTemplate", "frmPage",
+        {Str("Caption", "Kel Dialog Page"), Int("ClientWidth", 400), Int("ClientHeight", 200),
+         Str("Font.Name", "Tahoma")},
+        {Control("TLabel", "lblTitle", {Int("Left", 10), Int("Top", 10), Str("Caption", "Hello")}),
+         Control("TGroupBox", "grp", {Int("Left", 10), Int("Top", 30), Int("Width", 200),
+                                      Int("Height", 60), Str("Caption", "Group")},
+                 {Control("TRzCheckBox", "chkAgree", {Int("Left", 8), Int("Top", 20), Int("Width", 150),
+                                                      Int("Height", 17), Str("Caption", "I agree"),
+                                                      Int("TabOrder", 0)})}),
+         Control("TEdit", "edtName", {Int("Left", 220), Int("Top", 30), Int("Width", 150),
+                                      Int("Height", 21), Str("Text", "typed"), Int("TabOrder", 1)}),
+         Control("TButton", "btnNext", {Int("Left", 220), Int("Top", 160), Int("Width", 80),
+                                        Int("Height", 25), Str("Caption", "&Next >"), Int("Tag", 1),
+                                        Flag("Default", true), Flag("Enabled", false),
+                                        Int("TabOrder", 2)}),
+         Control("TButton", "btnCancel", {Int("Left", 310), Int("Top", 160), Int("Width", 80),
+                                          Int("Height", 25), Str("Caption", "Cancel"), Int("Tag", 5),
+                                          Flag("Cancel", true), Int("TabOrder", 3)})});
+    const auto bytes = WriteFormStream(stream);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string TextOf(HWND window) {
+    char text[256] = {};
+    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+HWND Child(HWND form, const char* text) {
+    return FindWindowExA(form, nullptr, nullptr, text);
+}
+
+class DialogWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + "kel-dialog-windows-" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        files.WriteFile(folder + "page.dfm", PageBytes());
+        files.WriteFile(folder + "page.dfm.kelf",
+                        "IF (chkAgree.Checked = True)  THEN  btnNext.Enabled := True;\r\n"
+                        "IF (chkAgree.Checked = False)  THEN  btnNext.Enabled := False;\r\n");
+        api = std::make_unique<DialogApi>(files, directory, pump, DialogServices{},
+                                          PreparationServices{}, &windows);
+        api->InitDialogs(folder);
+        api->LoadDialog("7", folder + "page.dfm");
+        window = reinterpret_cast<HWND>(api->WindowOf(*api->FindDialog("7")));
+    }
+    void TearDown() override {
+        api.reset();
+        DeleteFileA((folder + "page.dfm").c_str());
+        DeleteFileA((folder + "page.dfm.kelf").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    std::string folder;
+    Win32FileSystem files;
+    Win32CurrentDirectory directory;
+    Win32MessagePump pump;
+    Win32DialogWindows windows;
+    std::unique_ptr<DialogApi> api;
+    HWND window = nullptr;
+    DialogRunState run;
+};
+
+TEST_F(DialogWindowsTest, TheDialogIsAWindowOfItsOwnClassWithRealControls) {
+    ASSERT_NE(window, nullptr);
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    EXPECT_STREQ(className, kDialogWindowClass);
+    EXPECT_EQ(TextOf(window), "Kel Dialog Page");
+    EXPECT_FALSE(IsWindowVisible(window)) << "loaded dialogs stay hidden";
+    EXPECT_EQ(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
+
+    HWND check = Child(window, "I agree");
+    ASSERT_NE(check, nullptr);
+    GetClassNameA(check, className, sizeof className);
+    EXPECT_STREQ(className, "Button");
+    // An edit keeps its text to itself: read it as a driver in another process would.
+    EXPECT_EQ(TextOf(FindWindowExA(window, nullptr, "Edit", nullptr)), "typed");
+    EXPECT_NE(Child(window, "Hello"), nullptr);
+    HWND next = Child(window, "&Next >");
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(next));
+    // The check box inside the group box sits at the group box's place plus its own.
+    RECT box{}, group{};
+    GetWindowRect(check, &box);
+    GetWindowRect(Child(window, "Group"), &group);
+    EXPECT_GT(box.left, group.left);
+    EXPECT_GT(box.top, group.top);
+}
+
+TEST_F(DialogWindowsTest, EventCodeAndClicksThroughTheRealPump) {
+    HWND check = Child(window, "I agree");
+    HWND next = Child(window, "&Next >");
+    // Tick the box, then press Next, both queued before the page waits for its user.
+    PostMessageA(check, BM_CLICK, 0, 0);
+    PostMessageA(next, BM_CLICK, 0, 0);
+    const ShowResult result = api->DisplayDialog("7", true, true, false, run);
+    EXPECT_EQ(result.code, kResultNext);
+    EXPECT_TRUE(IsWindowEnabled(next)) << "the event code enabled Next";
+    EXPECT_TRUE(IsWindowVisible(window)) << "a modal page stays up until the next one";
+    EXPECT_EQ(api->FindDialog("7")->Model().PropertyText(2, "Checked"), "True");
+}
+
+TEST_F(DialogWindowsTest, EscPressesTheCancelButtonAndTheCloseBoxIsRefused) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    // Esc through the dialog keys: the button with Cancel (a custom result here).
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    const ShowResult result = api->DisplayDialog("7", true, true, false, run);
+    EXPECT_EQ(result.code, kResultCustom);
+    EXPECT_EQ(result.custom, "btnCancel");
+    EXPECT_TRUE(IsWindowVisible(window)) << "the close request was refused";
+}
+
+}  // namespace
+}  // namespace kel

@@ -15,7 +15,8 @@ EngineRunPhases::EngineRunPhases(RunPhasePorts ports, TraceLog& trace, EngineGlo
       drives_(ports.drives),
       trace_(trace),
       globals_(globals),
-      bootstrap_(ports.setup, globals, restore ? *restore : noRestore_),
+      restore_(restore ? *restore : noRestore_),
+      bootstrap_(ports.setup, globals, restore_),
       predefined_(ports.setup.registry, ports.setup.system, ports.clock) {}
 
 bool EngineRunPhases::Validate(const ScriptModel& script) {
@@ -65,6 +66,11 @@ void EngineRunPhases::ApplyOverrideCache(const ScriptModel& script) {
 
 void EngineRunPhases::RecomputeCacheVariables(const ScriptModel& script) {
     bootstrap_.RecomputeCacheVariables(script);
+}
+
+void EngineRunPhases::SetGapNotes(GapNotes* notes) {
+    RunPhases::SetGapNotes(notes);
+    restore_.SetGapNotes(notes);
 }
 
 std::string EngineRunPhases::LockFilePath(const ScriptModel& script) const {

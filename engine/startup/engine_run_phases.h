@@ -66,6 +66,8 @@ class EngineRunPhases : public RunPhases {
     // support folder, writes the premature-eject trace lines and asks for the process to end with
     // the exit code so far.
     bool EndOnEjectedMedium() override;
+    // The run's notes reach the selection restore of the bootstrap too.
+    void SetGapNotes(GapNotes* notes) override;
 
     // One entry per statement after the check ("SKIP", "FALSE", ...).
     const std::vector<std::string>& ExecutedStatements() const { return executedStatements_; }
@@ -83,6 +85,7 @@ class EngineRunPhases : public RunPhases {
     TraceLog& trace_;
     EngineGlobals& globals_;
     SelectionRestore noRestore_;
+    SelectionRestore& restore_;
     SetupBootstrap bootstrap_;
     PredefinedVariables predefined_;
     std::vector<std::string> executedStatements_;

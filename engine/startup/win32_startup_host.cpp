@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "engine/media/archive_commands.h"
+#include "engine/startup/engine_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "winsupport/unique_handle.h"
 #include "winsupport/text_conversion.h"
@@ -17,6 +17,11 @@
 #include "engine/run/engine_globals.h"
 
 namespace kel {
+namespace {
+
+constexpr std::string_view kDialogPreloadGap = "preloading of dialog files (StartupHost::LoadDialog)";
+
+}  // namespace
 
 OsVersion Win32StartupHost::Version() {
     const OSVERSIONINFOA info = SystemVersion();
@@ -126,15 +131,17 @@ bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::
     return kel::UnpackPayload(archivePath, supportDir);
 }
 
-// Dialog files are loaded by the dialog subsystem; until it takes part, nothing is preloaded.
+// Dialog files are loaded by the dialog subsystem; until it takes part, nothing is preloaded and
+// the trace log says so once.
 void Win32StartupHost::InitDialogs(const std::string&) {}
-void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {}
+void Win32StartupHost::LoadDialog(const std::string&, const std::string&) {
+    gaps_.NotBuilt(kDialogPreloadGap);
+}
 
 int Win32StartupHost::RunScript(ScriptModel& script, const std::string& databasePath) {
     EngineRunPhases phases(ports_.Phases(), trace_, Globals());
     RunEnvironment environment{Globals(), trace_, ports_.Interpreter()};
-    CommandTable commands = BuiltInCommands();
-    RegisterArchiveCommands(commands, Win32ArchivePorts());
+    const CommandTable commands = EngineCommands(Win32ArchivePorts());
     environment.commands = &commands;
     environment.phases = &phases;
     EnginePlatformViews views(ports_.wow64Views);

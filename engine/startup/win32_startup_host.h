@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/startup/startup_host.h"
+#include "engine/run/gap_notes.h"
 #include "engine/run/trace_log.h"
 #include "engine/startup/win32_engine_ports.h"
 #include "engine/startup/win32_preparation_ui.h"
@@ -12,7 +13,8 @@ namespace kel {
 class Win32StartupHost final : public StartupHost {
 public:
     // `trace` is the trace log of the run, which the interpreter writes too.
-    Win32StartupHost(Win32EnginePorts& ports, TraceLog& trace) : ports_(ports), trace_(trace) {}
+    Win32StartupHost(Win32EnginePorts& ports, TraceLog& trace)
+        : ports_(ports), trace_(trace), gaps_(trace) {}
 
     OsVersion Version() override;
     std::string ModulePath() override;
@@ -41,6 +43,7 @@ public:
 private:
     Win32EnginePorts& ports_;
     TraceLog& trace_;
+    GapNotes gaps_;
     PreparationUi ui_;
 };
 

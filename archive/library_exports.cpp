@@ -51,7 +51,7 @@ bool Guarded(Body&& body) {
 // The 8-bit password is ANSI text, as every text of the interface.
 std::u16string AnsiPassword(std::string_view password) {
     if (password.empty()) return std::u16string();
-    const std::wstring wide = AnsiToWide(password);
+    const std::wstring wide = kel::AnsiToWide(password);
     if (wide.empty()) throw ArchiveError(KEL_ERROR_INVALID_ARGUMENT, "unreadable password");
     return std::u16string(wide.begin(), wide.end());
 }

@@ -484,7 +484,7 @@ void ScriptInterpreter::Execute(std::size_t index) {
 void ScriptInterpreter::NoteMissingHandler(std::size_t index) {
     if (missingHandlerNoted_[index] || run_.trace.Path().empty()) return;
     missingHandlerNoted_[index] = true;
-    run_.trace.Write(MissingHandlerLine(script_.commands[index], script_.SourceOf(index)));
+    run_.trace.Write(MissingHandlerLine(script_, index));
 }
 
 void ScriptInterpreter::GoTo(const CommandContext& statement) {
@@ -524,13 +524,19 @@ RunResult RunScript(const ScriptModel& script, const std::string& databasePath,
     return interpreter.Run();
 }
 
-std::string MissingHandlerLine(const std::string& command, const SourceReference& source) {
+std::string MissingHandlerLine(const ScriptModel& script, std::size_t index) {
     std::string line = gap_trace::kNoHandler;
-    line += command;
-    line += run_text::kMissingHandlerSource;
-    line += source.fileName;
-    line += run_text::kMissingHandlerLine;
-    line += std::to_string(source.lineNumber);
+    line += script.commands[index];
+    const SourceReference source = script.SourceOf(index);
+    if (source.fileName.empty()) {
+        line += run_text::kMissingHandlerStatement;
+        line += std::to_string(index + 1);
+    } else {
+        line += run_text::kMissingHandlerSource;
+        line += source.fileName;
+        line += run_text::kMissingHandlerLine;
+        line += std::to_string(source.lineNumber);
+    }
     line += ')';
     return line;
 }

@@ -49,6 +49,7 @@ inline constexpr const char* kLabelUndefined = "LABEL undefined: ";
 inline constexpr const char* kUnknownError = "Unknown error";
 inline constexpr const char* kMissingHandlerSource = " (";
 inline constexpr const char* kMissingHandlerLine = ", line ";
+inline constexpr const char* kMissingHandlerStatement = " (statement ";
 }  // namespace run_text
 
 namespace run_trace {
@@ -91,8 +92,9 @@ RunResult RunScript(const ScriptModel& script, const std::string& databasePath,
                     const RunEnvironment& environment, const StatementCallback& callback = {});
 
 // The trace line of a statement whose command has no handler in this build: gap_trace::kNoHandler,
-// the command name, then its source file and line in parentheses.
-std::string MissingHandlerLine(const std::string& command, const SourceReference& source);
+// the command name, then its source file and line in parentheses, or the statement's number
+// (from 1) when the script holds no source for it.
+std::string MissingHandlerLine(const ScriptModel& script, std::size_t index);
 
 // The text of the runtime error box for an error raised by a statement.
 std::string RuntimeErrorText(const SourceReference& source, const std::string& message);

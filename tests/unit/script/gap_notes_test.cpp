@@ -88,9 +88,11 @@ TEST_F(GapNotesTest, DefaultSeamsWithNothingToDoStayQuiet) {
               std::vector<std::string>{});
 }
 
-TEST(MissingHandlerLine, NamesCommandFileAndLine) {
-    EXPECT_EQ(MissingHandlerLine("Install Fonts", {"main", 12}),
-              "      no handler: Install Fonts (main, line 12)");
+TEST(MissingHandlerLine, NamesTheSourceLineOrElseTheStatement) {
+    ScriptModel script = BuildScript({Write("a"), {"Install Fonts", {}}});
+    EXPECT_EQ(MissingHandlerLine(script, 1), "      no handler: Install Fonts (setup, line 2)");
+    script.sourceMap.Clear();
+    EXPECT_EQ(MissingHandlerLine(script, 1), "      no handler: Install Fonts (statement 2)");
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ class RunPhases : public GapNoting {
     virtual void ApplyOverrideCache(const ScriptModel&) {}
     // Recomputes UNINSTALLLINK and ENGINECACHE.
     virtual void RecomputeCacheVariables(const ScriptModel&) {}
+    // The engine wrote the product's registered cache folder or its uninstall entry (the cache
+    // write after "Apply Changes"): the next recomputation reads them again.
+    virtual void CacheLocationChanged() {}
 
     // --- the end of the run
     // Exit procedure, first step: deletes the single-instance lock file when the script uses one.

@@ -60,6 +60,7 @@ class EngineRunPhases : public RunPhases {
                                        const std::string& databasePath) override;
     void ApplyOverrideCache(const ScriptModel& script) override;
     void RecomputeCacheVariables(const ScriptModel& script) override;
+    void CacheLocationChanged() override { bootstrap_.CacheLocationChanged(); }
     // Removes the lock file this run made.
     void ReleaseSingleInstanceLock(const ScriptModel& script) override;
     // When the medium the setup started from has gone, writes the setup cache back, removes the

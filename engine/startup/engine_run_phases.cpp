@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/script/validation.h"
+#include "engine/startup/startup_trace.h"
 #include "engine/startup/support_folder.h"
 
 namespace kel {
@@ -115,9 +116,9 @@ bool EngineRunPhases::EndOnEjectedMedium() {
     // The process never returns to the normal end, so the setup cache is written back here.
     WriteBackAfterRun();
     RemoveSupportFolder(files_, globals_.supportDir);
-    trace_.Write(kPrematureEjectTrace);
-    trace_.Write(kPrematureEjectTraceEnd);
-    trace_.Write(kEngineTraceEnd);
+    trace_.Write(startup_trace::kPrematureEject);
+    trace_.Write(startup_trace::kPrematureEjectEnd);
+    trace_.Write(startup_trace::kEngineEnd);
     return true;
 }
 

@@ -33,9 +33,6 @@ inline constexpr std::string_view kLockFileExtension = ".kel";
 // Caption of the box that shows an intermediate result of a compiler-variable expansion.
 inline constexpr std::string_view kIntermediateResultCaption = "result";
 inline constexpr std::string_view kLockFileNotWritten = "Cannot create the file ";
-inline constexpr std::string_view kPrematureEjectTrace = "  <RemovableMediaPrematureEject>";
-inline constexpr std::string_view kPrematureEjectTraceEnd = "  </RemovableMediaPrematureEject>";
-inline constexpr std::string_view kEngineTraceEnd = "</Tarnwick>";
 
 // The ports of the engine's phases beyond those of the setup cache.
 struct RunPhasePorts {

@@ -111,4 +111,8 @@ void RegisterMessageCommands(CommandTable& table, EngineTray& tray) {
     table.Add(kSystemTrayCommand, [&tray](CommandContext& context) { SystemTray(context, tray); });
 }
 
+std::vector<std::string> MessageCommandNames() {
+    return {kMessageBoxCommand, kMessageBalloonCommand, kSystemTrayCommand};
+}
+
 }  // namespace kel

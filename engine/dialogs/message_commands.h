@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/dialogs/engine_tray.h"
@@ -40,5 +41,8 @@ std::uint32_t BalloonSeconds(std::string_view text);
 BalloonIcon BalloonIconOf(std::string_view text);
 
 void RegisterMessageCommands(CommandTable& table, EngineTray& tray);
+// The commands that function registers, for the listing of what this build handles.
+std::vector<std::string> MessageCommandNames();
+
 
 }  // namespace kel

@@ -1,6 +1,8 @@
 // The dispatch table and the list of built-in command families (see command_table.h).
 #include "engine/script/command_table.h"
 
+#include <algorithm>
+
 #include "engine/script/convert_path_command.h"
 #include "engine/script/find_all_files.h"
 #include "engine/script/dialog_commands.h"
@@ -18,6 +20,14 @@ void CommandTable::Add(std::string name, CommandHandler handler) {
 const CommandHandler* CommandTable::Find(const std::string& name) const {
     auto it = handlers_.find(name);
     return it == handlers_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandTable::Names() const {
+    std::vector<std::string> names;
+    names.reserve(handlers_.size());
+    for (const auto& entry : handlers_) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const CommandTable& BuiltInCommands() {

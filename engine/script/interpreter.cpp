@@ -89,6 +89,7 @@ class ScriptInterpreter {
     void RefreshLanguage();
     void RefreshProgress();
     void Execute(std::size_t index);
+    void NoteMissingHandler(std::size_t index);
     void GoTo(const CommandContext& statement);
     void ShowRuntimeError(const std::string& message);
     void ExitProcedure();
@@ -101,11 +102,14 @@ class ScriptInterpreter {
     RunPhases& phases_;
     DialogSeam& dialogs_;
     EngineGlobals& globals_;
+    GapNotes gaps_;
 
     // One entry per statement, in statement order.
     std::vector<FlowStatement> flow_;
     std::vector<const CommandHandler*> handlers_;
     std::vector<bool> plugins_;
+    // The statements whose missing handler the trace log has shown.
+    std::vector<bool> missingHandlerNoted_;
     std::unordered_map<std::string, std::size_t> labels_;
 
     std::size_t counter_ = 0;
@@ -167,9 +171,30 @@ ScriptInterpreter::ScriptInterpreter(const ScriptModel& script, const std::strin
            ResolveSeams(environment)),
       phases_(run_.seams.phases),
       dialogs_(run_.seams.dialogs),
-      globals_(environment.globals) {}
+      globals_(environment.globals),
+      gaps_(environment.trace) {}
+
+// Hands the seams the notes of this run for its length.
+class GapNotesAttachment {
+  public:
+    GapNotesAttachment(const RunSeams& seams, GapNotes& notes) : seams_(seams) { Attach(&notes); }
+    ~GapNotesAttachment() { Attach(nullptr); }
+    GapNotesAttachment(const GapNotesAttachment&) = delete;
+    GapNotesAttachment& operator=(const GapNotesAttachment&) = delete;
+
+  private:
+    void Attach(GapNotes* notes) {
+        seams_.phases.SetGapNotes(notes);
+        seams_.localizer.SetGapNotes(notes);
+        seams_.dialogs.SetGapNotes(notes);
+        seams_.plugins.SetGapNotes(notes);
+        seams_.views.SetGapNotes(notes);
+    }
+    const RunSeams& seams_;
+};
 
 RunResult ScriptInterpreter::Run() {
+    const GapNotesAttachment attachment(run_.seams, gaps_);
     RunResult early;
     if (!Prepare(early)) return early;
 
@@ -245,6 +270,7 @@ void ScriptInterpreter::PlanStatements() {
     flow_.resize(count);
     handlers_.resize(count);
     plugins_.resize(count);
+    missingHandlerNoted_.assign(count, false);
     PluginSeam& plugins = run_.seams.plugins;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& command = script_.commands[i];
@@ -444,13 +470,23 @@ void ScriptInterpreter::Execute(std::size_t index) {
             break;
     }
     const CommandHandler* handler = handlers_[index];
-    if (!handler) return;
+    if (!handler) {
+        NoteMissingHandler(index);
+        return;
+    }
     run_.dialogOutcome = DialogOutcome::kNone;
     run_.inWizardLoop = wizardMode_;
     (*handler)(statement);
     if (wizardMode_ && flow_[index].kind == FlowKind::kDisplayDialog) {
         direction_ = DirectionOf(run_.dialogOutcome, direction_);
     }
+}
+
+// Once per statement, while a trace log is asked for: a loop over the statement shows it once.
+void ScriptInterpreter::NoteMissingHandler(std::size_t index) {
+    if (missingHandlerNoted_[index] || run_.trace.Path().empty()) return;
+    missingHandlerNoted_[index] = true;
+    run_.trace.Write(MissingHandlerLine(script_, index));
 }
 
 void ScriptInterpreter::GoTo(const CommandContext& statement) {
@@ -488,6 +524,23 @@ RunResult RunScript(const ScriptModel& script, const std::string& databasePath,
                     const RunEnvironment& environment, const StatementCallback& callback) {
     ScriptInterpreter interpreter(script, databasePath, environment, callback);
     return interpreter.Run();
+}
+
+std::string MissingHandlerLine(const ScriptModel& script, std::size_t index) {
+    std::string line = gap_trace::kNoHandler;
+    line += script.commands[index];
+    const SourceReference source = script.SourceOf(index);
+    if (source.fileName.empty()) {
+        line += run_text::kMissingHandlerStatement;
+        line += std::to_string(index + 1);
+    } else {
+        line += run_text::kMissingHandlerSource;
+        line += source.fileName;
+        line += run_text::kMissingHandlerLine;
+        line += std::to_string(source.lineNumber);
+    }
+    line += ')';
+    return line;
 }
 
 std::string RuntimeErrorText(const SourceReference& source, const std::string& message) {

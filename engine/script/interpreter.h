@@ -12,7 +12,8 @@
 //    engine flags from LOGGED, SILENT, TITLE and QORVLOGO, OVERRIDECACHE, DATE and TIME, LANGUAGE,
 //    UNINSTALLLINK and ENGINECACHE, then the skips of a conditional, the choice of the statement
 //    (reading forward, or wizard navigation), ABORT, the progress of an open dialog window, the
-//    per-statement callback, plug-in statements, the flow rules and the dispatch table.
+//    per-statement callback, plug-in statements, the flow rules and the dispatch table. A statement
+//    whose command has no handler does nothing; the trace log shows it once ("no handler").
 //  The end: the end markers and the exit procedure (single-instance lock, open text file, dialogs,
 //    notification-area icon), the removable-medium check, the setup cache write-back.
 // An error raised by a statement is shown in the runtime error box (unless silent) and ends the run
@@ -32,6 +33,7 @@
 #include "engine/script/run_seams.h"
 #include "engine/script/script_model.h"
 #include "engine/run/engine_globals.h"
+#include "engine/run/gap_notes.h"
 #include "engine/run/trace_log.h"
 
 namespace kel {
@@ -45,6 +47,9 @@ inline constexpr const char* kSourceFile = "Source File: ";
 inline constexpr const char* kLineNumber = "Line Number: ";
 inline constexpr const char* kLabelUndefined = "LABEL undefined: ";
 inline constexpr const char* kUnknownError = "Unknown error";
+inline constexpr const char* kMissingHandlerSource = " (";
+inline constexpr const char* kMissingHandlerLine = ", line ";
+inline constexpr const char* kMissingHandlerStatement = " (statement ";
 }  // namespace run_text
 
 namespace run_trace {
@@ -85,6 +90,11 @@ struct RunResult {
 
 RunResult RunScript(const ScriptModel& script, const std::string& databasePath,
                     const RunEnvironment& environment, const StatementCallback& callback = {});
+
+// The trace line of a statement whose command has no handler in this build: gap_trace::kNoHandler,
+// the command name, then its source file and line in parentheses, or the statement's number
+// (from 1) when the script holds no source for it.
+std::string MissingHandlerLine(const ScriptModel& script, std::size_t index);
 
 // The text of the runtime error box for an error raised by a statement.
 std::string RuntimeErrorText(const SourceReference& source, const std::string& message);

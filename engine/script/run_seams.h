@@ -13,6 +13,7 @@
 //   PluginSeam    statements that name an installed plug-in
 //   PlatformViews file-system redirection and registry view for 64-bit platform modes
 // The main window's watchdogs over workers join the same way (WorkerWatchdogs, worker_wait.h).
+// A default asked for work it cannot do says so in the trace log (gap_notes.h).
 //
 // Portable core.
 #pragma once
@@ -23,13 +24,14 @@
 
 #include "engine/run/dialog_results.h"
 #include "engine/platform/message_boxes.h"
+#include "engine/run/gap_notes.h"
 #include "engine/script/script_model.h"
 
 namespace kel {
 
 class CommandContext;
 
-class RunPhases {
+class RunPhases : public GapNoting {
   public:
     virtual ~RunPhases() = default;
 
@@ -53,13 +55,16 @@ class RunPhases {
     // Removes this setup's resume entry from the RunOnce keys.
     virtual void RemoveResumeEntry(const ScriptModel&) {}
     // Queues the installer property "A" + header = "FALSE" for every statement with a header.
-    virtual void QueueCommandHeaderProperties(const ScriptModel&) {}
+    virtual void QueueCommandHeaderProperties(const ScriptModel& script);
 
     // --- before every statement
     // Applies a changed OVERRIDECACHE to the engine cache root.
     virtual void ApplyOverrideCache(const ScriptModel&) {}
     // Recomputes UNINSTALLLINK and ENGINECACHE.
     virtual void RecomputeCacheVariables(const ScriptModel&) {}
+    // The engine wrote the product's registered cache folder or its uninstall entry (the cache
+    // write after "Apply Changes"): the next recomputation reads them again.
+    virtual void CacheLocationChanged() {}
 
     // --- the end of the run
     // Exit procedure, first step: deletes the single-instance lock file when the script uses one.
@@ -72,23 +77,20 @@ class RunPhases {
     virtual void WriteBackAfterRun() {}
 };
 
-class Localizer {
+class Localizer : public GapNoting {
   public:
     virtual ~Localizer() = default;
 
     // Selects the setup language and sets LANGUAGE (the last preparation step but one).
-    virtual void SelectLanguage(const ScriptModel&) {}
+    virtual void SelectLanguage(const ScriptModel& script);
     // LANGUAGE differs from the language loaded last: load its translation tables.
-    virtual void LoadLanguage(const std::string&) {}
+    virtual void LoadLanguage(const std::string& language);
     // A localizable parameter's text in the current language; called only while LANGUAGE is not
     // empty. `slot` counts the localizable parameters of the command (1, 2, ...).
-    virtual std::string Localize(std::string_view text, std::string_view /*statementId*/,
-                                 int /*slot*/) {
-        return std::string(text);
-    }
+    virtual std::string Localize(std::string_view text, std::string_view statementId, int slot);
 };
 
-class DialogSeam {
+class DialogSeam : public GapNoting {
   public:
     virtual ~DialogSeam() = default;
 
@@ -119,24 +121,24 @@ class DialogSeam {
     virtual void HideTrayIcon() {}
 };
 
-class PluginSeam {
+class PluginSeam : public GapNoting {
   public:
     virtual ~PluginSeam() = default;
 
     // Whether a statement of this command name runs as a plug-in statement. Asked once per
     // statement before the run; the default takes the script's list of installed plug-ins.
     virtual bool IsPlugin(const ScriptModel& script, const std::string& command);
-    virtual void RunPlugin(CommandContext&) {}
+    virtual void RunPlugin(CommandContext&);
 };
 
-class PlatformViews {
+class PlatformViews : public GapNoting {
   public:
     virtual ~PlatformViews() = default;
 
     // Switch file-system redirection off (and back) for the platform mode; `force` is for worker
     // threads that need it whatever the mode.
-    virtual void DisableRedirection(const std::string& /*platformMode*/, bool /*force*/) {}
-    virtual void RevertRedirection(const std::string& /*platformMode*/, bool /*force*/) {}
+    virtual void DisableRedirection(const std::string& platformMode, bool force);
+    virtual void RevertRedirection(const std::string& platformMode, bool force);
 };
 
 }  // namespace kel

@@ -351,4 +351,8 @@ void RegisterSystemActionCommands(CommandTable& table, const SystemActionPorts& 
     table.Add(kRebootAndResume, [p](CommandContext& c) { RebootAndResume(c, *p); });
 }
 
+std::vector<std::string> SystemActionCommandNames() {
+    return {kRunProgram, kRunProgramAs, kTerminateProgram, kDeleteFilesRecursive, kRebootComputer, kRebootAndResume};
+}
+
 }  // namespace kel

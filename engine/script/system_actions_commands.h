@@ -118,5 +118,8 @@ void RemoveResumeEntry(SystemActions& actions, std::string_view productCode);
 
 // `ports` must outlive the table.
 void RegisterSystemActionCommands(CommandTable& table, const SystemActionPorts& ports);
+// The commands that function registers, for the listing of what this build handles.
+std::vector<std::string> SystemActionCommandNames();
+
 
 }  // namespace kel

@@ -242,4 +242,8 @@ void RegisterSystemQueryCommands(CommandTable& table, const SystemQueryPorts& po
     table.Add(kIsMsiSetupInstalled, [p](CommandContext& c) { IsMsiSetupInstalled(c, *p); });
 }
 
+std::vector<std::string> SystemQueryCommandNames() {
+    return {kGetSystemSettings, kGetOsOrSpLevel, kGetEnvironment, kGetFileVersion, kCheckFileVersion, kDoesFileFolderExist, kCheckDiskSpace, kGetFolderLocation, kReadRegistry, kCheckRegistry, kGetIniFileSettings, kReadFromTextFile, kCheckProcess, kCheckService, kIsMsiSetupInstalled};
+}
+
 }  // namespace kel

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/platform/machine_info.h"
@@ -53,5 +54,8 @@ std::string SingleByteText(std::string_view bytes);
 
 // `ports` must outlive the table.
 void RegisterSystemQueryCommands(CommandTable& table, const SystemQueryPorts& ports);
+// The commands that function registers, for the listing of what this build handles.
+std::vector<std::string> SystemQueryCommandNames();
+
 
 }  // namespace kel

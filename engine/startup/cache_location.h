@@ -13,8 +13,9 @@
 //     desktop + "Application Data\". On the Windows 9x family the common files folder of the
 //     registry.
 // Every result ends with a backslash. The shell folders are asked once per folder and kept: they do
-// not move during a run, and the cache location is computed again before every statement. The
-// registry is read every time, since the run itself registers the cache folder. Portable core over
+// not move during a run. The registry is read on every call, since the run itself registers the
+// cache folder; the refresh before every statement calls only when something the location follows
+// may have changed (setup_bootstrap.h). Portable core over
 // the registry, shell-folder and system-facts ports.
 #pragma once
 

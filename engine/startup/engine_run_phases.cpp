@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/script/validation.h"
+#include "engine/startup/startup_trace.h"
 #include "engine/startup/support_folder.h"
 
 namespace kel {
@@ -15,7 +16,8 @@ EngineRunPhases::EngineRunPhases(RunPhasePorts ports, TraceLog& trace, EngineGlo
       drives_(ports.drives),
       trace_(trace),
       globals_(globals),
-      bootstrap_(ports.setup, globals, restore ? *restore : noRestore_),
+      restore_(restore ? *restore : noRestore_),
+      bootstrap_(ports.setup, globals, restore_),
       predefined_(ports.setup.registry, ports.setup.system, ports.clock) {}
 
 bool EngineRunPhases::Validate(const ScriptModel& script) {
@@ -67,6 +69,11 @@ void EngineRunPhases::RecomputeCacheVariables(const ScriptModel& script) {
     bootstrap_.RecomputeCacheVariables(script);
 }
 
+void EngineRunPhases::SetGapNotes(GapNotes* notes) {
+    RunPhases::SetGapNotes(notes);
+    restore_.SetGapNotes(notes);
+}
+
 std::string EngineRunPhases::LockFilePath(const ScriptModel& script) const {
     const std::string& revision = bootstrap_.Identity().revisionCode.empty()
                                       ? script.revisionCode
@@ -109,9 +116,9 @@ bool EngineRunPhases::EndOnEjectedMedium() {
     // The process never returns to the normal end, so the setup cache is written back here.
     WriteBackAfterRun();
     RemoveSupportFolder(files_, globals_.supportDir);
-    trace_.Write(kPrematureEjectTrace);
-    trace_.Write(kPrematureEjectTraceEnd);
-    trace_.Write(kEngineTraceEnd);
+    trace_.Write(startup_trace::kPrematureEject);
+    trace_.Write(startup_trace::kPrematureEjectEnd);
+    trace_.Write(startup_trace::kEngineEnd);
     return true;
 }
 

@@ -33,9 +33,6 @@ inline constexpr std::string_view kLockFileExtension = ".kel";
 // Caption of the box that shows an intermediate result of a compiler-variable expansion.
 inline constexpr std::string_view kIntermediateResultCaption = "result";
 inline constexpr std::string_view kLockFileNotWritten = "Cannot create the file ";
-inline constexpr std::string_view kPrematureEjectTrace = "  <RemovableMediaPrematureEject>";
-inline constexpr std::string_view kPrematureEjectTraceEnd = "  </RemovableMediaPrematureEject>";
-inline constexpr std::string_view kEngineTraceEnd = "</Tarnwick>";
 
 // The ports of the engine's phases beyond those of the setup cache.
 struct RunPhasePorts {
@@ -60,6 +57,7 @@ class EngineRunPhases : public RunPhases {
                                        const std::string& databasePath) override;
     void ApplyOverrideCache(const ScriptModel& script) override;
     void RecomputeCacheVariables(const ScriptModel& script) override;
+    void CacheLocationChanged() override { bootstrap_.CacheLocationChanged(); }
     // Removes the lock file this run made.
     void ReleaseSingleInstanceLock(const ScriptModel& script) override;
     // When the medium the setup started from has gone, writes the setup cache back, removes the
@@ -73,6 +71,9 @@ class EngineRunPhases : public RunPhases {
     // The installation definitions' preparation (their working lists and the start-up pass of
     // their enable properties); until joined, those two phases do nothing.
     void JoinDefinitions(RunPhases& definitions) { definitions_ = &definitions; }
+
+    // The run's notes reach the selection restore of the bootstrap too.
+    void SetGapNotes(GapNotes* notes) override;
 
     // One entry per statement after the check ("SKIP", "FALSE", ...).
     const std::vector<std::string>& ExecutedStatements() const { return executedStatements_; }
@@ -92,6 +93,7 @@ class EngineRunPhases : public RunPhases {
     TraceLog& trace_;
     EngineGlobals& globals_;
     SelectionRestore noRestore_;
+    SelectionRestore& restore_;
     SetupBootstrap bootstrap_;
     PredefinedVariables predefined_;
     std::vector<std::string> executedStatements_;

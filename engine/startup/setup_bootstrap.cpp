@@ -116,6 +116,7 @@ void SetupBootstrap::ComputeDefaultTargetDir(bool administrator) {
 void SetupBootstrap::Run(const ScriptModel& script,
                          const ScriptModel::IntermediateSink& showIntermediate) {
     const std::string_view reason = kBootstrapReason;
+    cacheVariables_.reset();
     if (!identityTaken_) {
         identity_ = {script.productCode, script.revisionCode, script.projectTitle};
         identityTaken_ = true;
@@ -211,29 +212,46 @@ void SetupBootstrap::ApplyOverrideCache(const ScriptModel& script,
 
 void SetupBootstrap::RecomputeCacheVariables(const ScriptModel& script) {
     const bool allUsers = IsTrueText(GetVariable(predefined::kAllUsers));
-    std::string engineCache;
-    std::string uninstallLink;
-    if (script.buildLayout == kBuildLayoutInstalledCache) {
-        const RegistryRoot root = allUsers || !ports_.system.IsNtFamily()
-                                      ? RegistryRoot::kLocalMachine
-                                      : RegistryRoot::kCurrentUser;
-        if (const std::optional<std::string> command =
-                ReadUninstallCommand(ports_.registry, GetVariable(predefined::kTitle), {root})) {
-            uninstallLink = EnginePathOfUninstallCommand(*command);
-            engineCache = FolderOf(uninstallLink);
+    const bool fromUninstallEntry = script.buildLayout == kBuildLayoutInstalledCache;
+    std::string overrideOrTitle =
+        fromUninstallEntry ? GetVariable(predefined::kTitle) : OverrideFolder();
+    if (!cacheVariables_ || cacheVariables_->allUsers != allUsers ||
+        cacheVariables_->buildLayout != script.buildLayout ||
+        cacheVariables_->overrideOrTitle != overrideOrTitle) {
+        CacheVariables computed;
+        if (fromUninstallEntry) {
+            const RegistryRoot root = allUsers || !ports_.system.IsNtFamily()
+                                          ? RegistryRoot::kLocalMachine
+                                          : RegistryRoot::kCurrentUser;
+            if (const std::optional<std::string> command =
+                    ReadUninstallCommand(ports_.registry, overrideOrTitle, {root})) {
+                computed.uninstallLink = EnginePathOfUninstallCommand(*command);
+                computed.engineCache = FolderOf(computed.uninstallLink);
+            }
+        } else {
+            computed.engineCache = CacheDir(allUsers);
+            computed.uninstallLink = computed.engineCache + EngineFileName();
         }
-    } else {
-        engineCache = CacheDir(allUsers);
-        uninstallLink = engineCache + EngineFileName();
+        computed.allUsers = allUsers;
+        computed.buildLayout = script.buildLayout;
+        computed.overrideOrTitle = std::move(overrideOrTitle);
+        cacheVariables_ = std::move(computed);
     }
-    SetVariable(predefined::kEngineCache, engineCache, kInitializationReason);
-    SetVariable(predefined::kUninstallLink, uninstallLink, kInitializationReason);
+    // A variable that holds its value already is left alone: the write would change nothing.
+    if (!Variables().Holds(predefined::kEngineCache, cacheVariables_->engineCache)) {
+        SetVariable(predefined::kEngineCache, cacheVariables_->engineCache, kInitializationReason);
+    }
+    if (!Variables().Holds(predefined::kUninstallLink, cacheVariables_->uninstallLink)) {
+        SetVariable(predefined::kUninstallLink, cacheVariables_->uninstallLink,
+                    kInitializationReason);
+    }
 }
 
 void SetupBootstrap::LoadPatchedBuild(const std::string& databasePath) {
     const std::string patch =
         FolderOf(databasePath) + globals_.exeBaseName + std::string(kPatchExtension);
     if (!ports_.files.FileExists(patch)) return;
+    cacheVariables_.reset();
     const std::optional<std::string> command =
         ReadUninstallCommand(ports_.registry, GetVariable(predefined::kTitle),
                              {RegistryRoot::kCurrentUser, RegistryRoot::kLocalMachine});

@@ -1,7 +1,8 @@
 // The bootstrap of a run: before the first statement it decides from the installed state of the
 // product and from the setup cache whether this run is a first install, a maintenance run or an
 // upgrade, and sets the variables that say so. Before every statement it applies a changed
-// OVERRIDECACHE and recomputes ENGINECACHE and UNINSTALLLINK.
+// OVERRIDECACHE and sets ENGINECACHE and UNINSTALLLINK, asking the registry and the shell folders
+// again only when something they follow may have changed.
 //
 // Bootstrap, in this order:
 //  1. An instance file beside the engine replaces the script's product code, revision code and
@@ -99,7 +100,14 @@ class SetupBootstrap {
     // product's uninstall entry instead (HKEY_LOCAL_MACHINE when ALLUSERS is true or on the
     // Windows 9x family, else HKEY_CURRENT_USER): the engine path of its command and that path's
     // folder; both empty when there is none.
+    // Both variables are written every time; their values are computed again only when ALLUSERS,
+    // the override folder (layout 3: TITLE) or the build layout differ from the last computation,
+    // or after the bootstrap ran again (an applied OVERRIDECACHE, "Transform Instance"), a patch
+    // run's initialization, or CacheLocationChanged.
     void RecomputeCacheVariables(const ScriptModel& script);
+    // The engine wrote the product's registered cache folder or its uninstall entry: the next
+    // refresh reads them again.
+    void CacheLocationChanged() { cacheVariables_.reset(); }
     // Initialization of a patch run (a patch file beside the installer database): the installed
     // build's cache folder from the uninstall entry of TITLE (HKEY_CURRENT_USER, then
     // HKEY_LOCAL_MACHINE); its last name is kept as the installed revision folder and its saved
@@ -135,6 +143,16 @@ class SetupBootstrap {
     std::string installedRevisionFolder_;
     std::string appliedOverride_;
     std::string refusedOverride_;
+
+    // The last values of ENGINECACHE and UNINSTALLLINK and what they were computed from.
+    struct CacheVariables {
+        bool allUsers = false;
+        std::int32_t buildLayout = 0;
+        std::string overrideOrTitle;  // the override folder; for build layout 3, TITLE
+        std::string engineCache;
+        std::string uninstallLink;
+    };
+    std::optional<CacheVariables> cacheVariables_;
 };
 
 // Creates a folder and its missing parents, returning the folders it created, outermost first;

@@ -11,6 +11,7 @@
 #include "engine/script/script_error.h"
 #include "engine/startup/command_line.h"
 #include "engine/startup/setup_bootstrap.h"
+#include "engine/startup/startup_trace.h"
 #include "engine/startup/support_folder.h"
 #include "engine/vars/variables.h"
 
@@ -65,8 +66,8 @@ int StartupSequence::Run() {
     LoadMessageTable();
     ParseArguments();
     // 6.
-    trace_.Write("<Tarnwick>");
-    trace_.Write("  <SetupSplash>");
+    trace_.Write(startup_trace::kEngine);
+    trace_.Write(startup_trace::kSetupSplash);
     // 7.
     ShowPreparationUi();
 
@@ -80,15 +81,15 @@ int StartupSequence::Run() {
             PreloadDialogs();      // 15.
             // 16.
             if (preparationUi_) host_.ClosePreparationUi();
-            trace_.Write("  </SetupSplash>");
-            trace_.Write("  <RunScript>");
+            trace_.Write(startup_trace::kSetupSplashEnd);
+            trace_.Write(startup_trace::kRunScript);
             // 17.
             globals_.exitCode = host_.RunScript(
                 script_, globals_.supportDir + globals_.exeBaseName + ".msi");
-            trace_.Write("  </RunScript>");
-            trace_.Write("  <Free>");
+            trace_.Write(startup_trace::kRunScriptEnd);
+            trace_.Write(startup_trace::kFree);
             script_ = ScriptModel();
-            trace_.Write("  </Free>");
+            trace_.Write(startup_trace::kFreeEnd);
         } catch (const EarlyExit&) {
             throw;
         } catch (const std::exception& e) {
@@ -104,10 +105,10 @@ int StartupSequence::Run() {
     }
 
     // 18.
-    trace_.Write("  <CachedSupportDir>");
+    trace_.Write(startup_trace::kCachedSupportDir);
     CleanSupportDir();
-    trace_.Write("  </CachedSupportDir>");
-    trace_.Write("</Tarnwick>");
+    trace_.Write(startup_trace::kCachedSupportDirEnd);
+    trace_.Write(startup_trace::kEngineEnd);
     // 19.
     return globals_.exitCode;
 }
@@ -170,7 +171,7 @@ void StartupSequence::ShowPreparationUi() {
 }
 
 void StartupSequence::LoadAppendedScript() {
-    trace_.Write("    <StubSize>");
+    trace_.Write(startup_trace::kStubSize);
     FileSystem& files = files_;
     const std::string exePath = host_.ModulePath();
     const auto image = files.ReadFile(exePath);
@@ -178,24 +179,24 @@ void StartupSequence::LoadAppendedScript() {
     const auto appended = AppendedData(*image);
     if (!appended) throw ScriptError("The setup program " + exePath + " is no Windows program");
     if (appended->empty()) Fail(kExitNoScript, kNoScriptMessage);
-    trace_.Write("    </StubSize>");
+    trace_.Write(startup_trace::kStubSizeEnd);
 
-    trace_.Write("    <StubData>");
+    trace_.Write(startup_trace::kStubData);
     const std::string copy = globals_.tempDir + kScriptCopyName;
     if (!files.WriteFile(copy, *appended)) throw ScriptError("Unable to write " + copy);
-    trace_.Write("    </StubData>");
+    trace_.Write(startup_trace::kStubDataEnd);
 
-    trace_.Write("    <GlobalLists>");
+    trace_.Write(startup_trace::kGlobalLists);
     const auto text = files.ReadFile(copy);
     files.RemoveFile(copy);
     if (!text) throw ScriptError("Unable to read " + copy);
     script_ = ScriptModel();
     LoadScript(*text, script_);
-    trace_.Write("    </GlobalLists>");
+    trace_.Write(startup_trace::kGlobalListsEnd);
 }
 
 void StartupSequence::CreateSupportDir() {
-    trace_.Write("    <SupportDir>");
+    trace_.Write(startup_trace::kSupportDir);
     FileSystem& files = files_;
     // The first folder that the create call itself makes is ours: a folder that another process
     // planted is never taken over.
@@ -210,29 +211,29 @@ void StartupSequence::CreateSupportDir() {
             throw ScriptError("Unable to create the support folder " + folder);
         }
     }
-    trace_.Write("    </SupportDir>");
+    trace_.Write(startup_trace::kSupportDirEnd);
 }
 
 void StartupSequence::UnpackPayload() {
-    trace_.Write("    <ExtractArchive>");
+    trace_.Write(startup_trace::kExtractArchive);
     if (!files_.FileExists(globals_.payloadArchivePath)) {
         Fail(kExitNoPayload, Messages().Get(EngineMessages::kResourceNotFound));
     }
     if (!host_.UnpackPayload(globals_.payloadArchivePath, globals_.supportDir)) {
         Fail(kExitPayloadFailure, Messages().Get(EngineMessages::kResourceDecompressionFailure));
     }
-    trace_.Write("    </ExtractArchive>");
+    trace_.Write(startup_trace::kExtractArchiveEnd);
 }
 
 void StartupSequence::CopyDatabase() {
-    trace_.Write("    <ExtractResource>");
+    trace_.Write(startup_trace::kExtractResource);
     FileSystem& files = files_;
     const std::string base = globals_.exeDir + globals_.exeBaseName;
     if (!files.FileExists(base + ".msi") && !files.FileExists(base + ".msp")) {
         Fail(kExitNoDatabase, Messages().Get(EngineMessages::kDatabaseNotFound));
     }
-    trace_.Write("    </ExtractResource>");
-    trace_.Write("    <ResourcePath>");
+    trace_.Write(startup_trace::kExtractResourceEnd);
+    trace_.Write(startup_trace::kResourcePath);
     for (const char* extension : {".msi", ".msp"}) {
         const std::string from = base + extension;
         if (!files.FileExists(from)) continue;
@@ -240,11 +241,11 @@ void StartupSequence::CopyDatabase() {
         if (!files.CopyTo(from, to)) throw ScriptError("Unable to copy " + from + " to " + to);
         files.SetNormalAttributes(to);
     }
-    trace_.Write("    </ResourcePath>");
+    trace_.Write(startup_trace::kResourcePathEnd);
 }
 
 void StartupSequence::PreloadDialogs() {
-    trace_.Write("    <Dialogs>");
+    trace_.Write(startup_trace::kDialogs);
     int count = 0;
     for (std::size_t i = 0; i < script_.StatementCount(); ++i) {
         if (script_.commands[i] == kDisplayDialog && !script_.IsCommented(i)) ++count;
@@ -257,7 +258,7 @@ void StartupSequence::PreloadDialogs() {
         host_.LoadDialog(std::to_string(i), globals_.supportDir + name + ".dfm");
         if (preparationUi_) host_.StepPreparationProgress();
     }
-    trace_.Write("    </Dialogs>");
+    trace_.Write(startup_trace::kDialogsEnd);
 }
 
 void StartupSequence::CleanSupportDir() { RemoveSupportFolder(files_, globals_.supportDir); }

@@ -11,7 +11,7 @@
 #include "engine/installer/definition_phases.h"
 #include "engine/installer/instance_commands.h"
 #include "engine/installer/saved_selections.h"
-#include "engine/media/archive_commands.h"
+#include "engine/startup/engine_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "winsupport/unique_handle.h"
 #include "winsupport/text_conversion.h"
@@ -198,8 +198,7 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     ResumingRunPhases phases(ports_.Phases(), trace_, Globals(), ports_.actions,
                              &savedSelections);
     RunEnvironment environment{Globals(), trace_, ports_.Interpreter()};
-    CommandTable commands = BuiltInCommands();
-    RegisterArchiveCommands(commands, Win32ArchivePorts());
+    CommandTable commands = EngineCommands(Win32ArchivePorts());
     installerLists.SetExecutedStatements(&phases.ExecutedStatements());
     DefinitionRunPhases definitionPhases(installerLists);
     phases.JoinDefinitions(definitionPhases);

@@ -127,6 +127,14 @@ bool TVariableManager::Exists(std::string_view name) const {
     return table_.find(name) != table_.end();
 }
 
+bool TVariableManager::Holds(std::string_view name, std::string_view value) const {
+    if (name.empty()) return false;
+    std::unique_lock guard(mutex_, std::defer_lock);
+    if (lockReads_) guard.lock();
+    auto it = table_.find(name);
+    return it != table_.end() && it->second == value;
+}
+
 void TVariableManager::Clear() {
     Table old = NewTable();
     {

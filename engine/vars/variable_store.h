@@ -46,6 +46,8 @@ class TVariableManager {
     std::string GetValue(std::string_view name) const;
     std::optional<std::string> Find(std::string_view name) const;
     bool Exists(std::string_view name) const;
+    // The variable is defined and holds exactly `value`; copies nothing.
+    bool Holds(std::string_view name, std::string_view value) const;
     void Clear();
     // Replaces `list` by name, value, name, value ... in no particular order; returns its count.
     std::size_t ListAll(std::vector<std::string>& list) const;

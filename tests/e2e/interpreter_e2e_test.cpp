@@ -3,6 +3,7 @@
 // error box and the trace log. Conditions get their values from command-line assignments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -147,6 +148,21 @@ TEST_F(InterpreterE2E, ExitCodes) {
     EXPECT_EQ(run.Run({"/S"}), 0);
     EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"a"});
     EXPECT_TRUE(run.TempEntries().empty()) << ::testing::PrintToString(run.TempEntries());
+}
+
+// A command this build has no handler for does nothing, and the trace log says so once with its
+// source line; the statements around it run.
+TEST_F(InterpreterE2E, StatementWithoutHandlerShowsInTheTraceLog) {
+    SetupRun run(TestName());
+    run.WriteCompleteSetup(Script({W(run, "a"), {"Install Fonts", {"x"}}, W(run, "b")}));
+    EXPECT_EQ(run.Run({"/S"}), 0);
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), (std::vector<std::string>{"a", "b"}));
+    const std::vector<std::string> trace = run.TraceLines();
+    const auto statements = std::find(trace.begin(), trace.end(), "    <qorv>");
+    ASSERT_NE(statements, trace.end());
+    ASSERT_NE(statements + 1, trace.end());
+    EXPECT_EQ(statements[1], "      no handler: Install Fonts (e2e, line 2)");
+    EXPECT_EQ(statements[2], "    </qorv>");
 }
 
 // Shown without owner, with single carriage returns as line breaks; the run then ends with the

@@ -1,6 +1,7 @@
 // The kelc command line (see kelc_cli.h).
 #include "tools/kelc/kelc_cli.h"
 
+#include <functional>
 #include <optional>
 
 #include "tools/common/file_io.h"
@@ -9,6 +10,7 @@
 #include "tools/kelc/source_checks.h"
 #include "engine/script/compiled_script.h"
 #include "engine/script/script_error.h"
+#include "engine/startup/engine_commands.h"
 
 namespace kel::tools {
 namespace {
@@ -101,7 +103,22 @@ void PrintDiagnostics(const Diagnostics& diagnostics, std::ostream& err) {
     }
 }
 
-// Runs the validation pass on a source, a compiled script or a setup program; writes nothing.
+// A warning for each command of the script that this build of the engine does not run yet, at its
+// first statement; such a script is valid, it only does less than it says.
+void ReportUnhandledCommands(const ScriptModel& script,
+                             const std::function<SourceLocation(std::size_t)>& locationOf,
+                             Diagnostics& diagnostics) {
+    for (const UnhandledCommand& unhandled : UnhandledCommands(script)) {
+        std::string message = "\"" + unhandled.command + "\" has no handler in this build";
+        if (unhandled.statements > 1) {
+            message += " (" + std::to_string(unhandled.statements) + " statements)";
+        }
+        diagnostics.Warning(locationOf(unhandled.firstStatement), message);
+    }
+}
+
+// Runs the validation pass on a source, a compiled script or a setup program and lists the
+// commands this build does not handle; writes nothing.
 int Check(const std::vector<std::string>& args, Streams io) {
     auto parsed = ParseFileArguments(args, "check", io.err);
     if (!parsed) return kFailure;
@@ -118,15 +135,19 @@ int Check(const std::vector<std::string>& args, Streams io) {
         ScriptModel script;
         try {
             LoadScript(*text, script);
-            CheckScript(
-                script, [&](std::size_t i) { return SourceMapLocation(script, i); },
-                SourceLocation{parsed->input, 0}, diagnostics);
+            const auto locationOf = [&](std::size_t i) { return SourceMapLocation(script, i); };
+            CheckScript(script, locationOf, SourceLocation{parsed->input, 0}, diagnostics);
+            ReportUnhandledCommands(script, locationOf, diagnostics);
         } catch (const ScriptError& e) {
             diagnostics.Error({parsed->input, 0}, e.what());
         }
     } else {
         DiskSourceFiles files;
-        CompileScriptSource(parsed->input, files, diagnostics);
+        if (auto compiled = CompileScriptSource(parsed->input, files, diagnostics)) {
+            ReportUnhandledCommands(
+                compiled->model,
+                [&](std::size_t i) { return compiled->statementLocations.at(i); }, diagnostics);
+        }
     }
     PrintDiagnostics(diagnostics, io.err);
     return diagnostics.HasErrors() ? kFailure : kSuccess;
@@ -175,7 +196,8 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"compile", "kelc [compile] SOURCE -o OUT   compile a script source", Compile},
     {"dump", "kelc dump FILE [-o OUT]        compiled script or setup program -> source", Dump},
-    {"check", "kelc check FILE                validate a source, compiled script or setup program", Check},
+    {"check", "kelc check FILE                validate a source, compiled script or setup program;\n"
+              "                                 list the commands this build does not handle yet", Check},
     {"help", "kelc help                      this text", Help},
 };
 

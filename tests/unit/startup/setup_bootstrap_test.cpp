@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -477,6 +478,93 @@ TEST_F(SetupCacheTest, BuildLayoutThreeTakesTheCacheFromTheUninstallEntry) {
         EXPECT_EQ(Var("UNINSTALLLINK"), c.link);
         EXPECT_EQ(Var("ENGINECACHE"), c.cache);
     }
+    SetVariable("TITLE", "Not Installed", "Test");
+    bootstrap.RecomputeCacheVariables(script);
+    EXPECT_EQ(Var("UNINSTALLLINK"), "");
+    EXPECT_EQ(Var("ENGINECACHE"), "");
+}
+
+// The values are computed once and kept while nothing they follow changes: repeated refreshes ask
+// the registry nothing, and a statement's own write to ENGINECACHE or UNINSTALLLINK is replaced.
+TEST_F(SetupCacheTest, CacheVariablesAskTheSystemOnlyOnce) {
+    Bootstrap();
+    SetVariable("ALLUSERS", "FALSE", "Test");
+    bootstrap.RecomputeCacheVariables(script);
+    const std::size_t reads = system.registry.reads.size();
+    SetVariable("ENGINECACHE", "changed", "Set Variable Action");
+    SetVariable("UNINSTALLLINK", "changed", "Set Variable Action");
+    for (int i = 0; i < 100; ++i) bootstrap.RecomputeCacheVariables(script);
+    EXPECT_EQ(system.registry.reads.size(), reads);
+    const std::string cache = std::string(kLocalAppData) + "\\" + kRevision + "\\";
+    EXPECT_EQ(Var("ENGINECACHE"), cache);
+    EXPECT_EQ(Var("UNINSTALLLINK"), cache + "setup.exe");
+}
+
+// Each thing the cache location follows, changed between two refreshes, shows in the next one.
+TEST_F(SetupCacheTest, CacheVariablesFollowEveryChangeOfTheirBasis) {
+    const std::string registered = std::string("C:\\Reg\\") + kRevision + "\\";
+    struct Case {
+        const char* label;
+        std::function<void(SetupBootstrap&)> change;
+        std::string engineCache;
+    } cases[] = {
+        {"ALLUSERS", [](SetupBootstrap&) { SetVariable("ALLUSERS", "TRUE", "Test"); },
+         std::string(kCommonAppData) + "\\" + kRevision + "\\"},
+        {"OVERRIDECACHE", [](SetupBootstrap&) { SetVariable("OVERRIDECACHE", "E:\\o", "Test"); },
+         std::string("E:\\o\\") + kRevision + "\\"},
+        {"engine's write of the cache key",
+         [&](SetupBootstrap& bootstrap) {
+             system.registry.SetText(RegistryRoot::kLocalMachine, kIdentKey, "", registered);
+             bootstrap.CacheLocationChanged();
+         },
+         std::string("C:\\Reg\\") + kRevision + "\\"},
+        {"bootstrap again (Transform Instance)",
+         [&](SetupBootstrap& bootstrap) {
+             files.AddFile(std::string(kExeDir) + "instance.dat",
+                           std::string(kProduct) + "\r\n" + kOtherRevision + "\r\nExample Product\r\n");
+             bootstrap.Run(script);
+             SetVariable("ALLUSERS", "FALSE", "Test");
+         },
+         std::string(kLocalAppData) + "\\" + kOtherRevision + "\\"},
+        {"patch run",
+         [&](SetupBootstrap& bootstrap) {
+             system.registry.SetText(RegistryRoot::kLocalMachine, kIdentKey, "", registered);
+             files.AddFile(std::string("C:\\Temp\\kel1\\setup") + std::string(kPatchExtension), "");
+             bootstrap.LoadPatchedBuild("C:\\Temp\\kel1\\setup.msi");
+         },
+         std::string("C:\\Reg\\") + kRevision + "\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Variables().Clear();
+        files.RemoveFile(std::string(kExeDir) + "instance.dat");
+        system.registry = MemoryRegistry();
+        SetupBootstrap fresh{SetupPortsOf(system, files), globals, restore};
+        fresh.Run(script);
+        SetVariable("ALLUSERS", "FALSE", "Test");
+        fresh.RecomputeCacheVariables(script);
+        EXPECT_EQ(Var("ENGINECACHE"), std::string(kLocalAppData) + "\\" + kRevision + "\\");
+        c.change(fresh);
+        fresh.RecomputeCacheVariables(script);
+        EXPECT_EQ(Var("ENGINECACHE"), c.engineCache);
+        EXPECT_EQ(Var("UNINSTALLLINK"), c.engineCache + "setup.exe");
+    }
+}
+
+// Build layout 3: TITLE and the engine's own write of the uninstall entry.
+TEST_F(SetupCacheTest, UninstallEntryValuesFollowTitleAndTheEnginesWrite) {
+    script.buildLayout = 3;
+    Bootstrap();
+    SetVariable("ALLUSERS", "TRUE", "Test");
+    SetVariable("TITLE", "Example Product", "Test");
+    bootstrap.RecomputeCacheVariables(script);
+    EXPECT_EQ(Var("UNINSTALLLINK"), "");
+    system.registry.SetText(RegistryRoot::kLocalMachine, kUninstallTitleKey, "UninstallString",
+                            "\"C:\\Cache\\{NEW}\\setup.exe\" REMOVE=TRUE MODIFY=FALSE");
+    bootstrap.CacheLocationChanged();
+    bootstrap.RecomputeCacheVariables(script);
+    EXPECT_EQ(Var("UNINSTALLLINK"), "C:\\Cache\\{NEW}\\setup.exe");
+    EXPECT_EQ(Var("ENGINECACHE"), "C:\\Cache\\{NEW}\\");
     SetVariable("TITLE", "Not Installed", "Test");
     bootstrap.RecomputeCacheVariables(script);
     EXPECT_EQ(Var("UNINSTALLLINK"), "");

@@ -69,6 +69,9 @@ TEST(VariableStore, EmptyNameIsNeverStoredAndEmptyValueIsNotUndefined) {
     EXPECT_EQ(store.GetValue("UNDEFINED"), "");
     EXPECT_EQ(store.Find("EMPTY"), std::optional<std::string>(""));
     EXPECT_EQ(store.Find("UNDEFINED"), std::nullopt);
+    EXPECT_TRUE(store.Holds("EMPTY", ""));
+    EXPECT_FALSE(store.Holds("UNDEFINED", ""));
+    EXPECT_FALSE(store.Holds("EMPTY", "x"));
 }
 
 TEST(VariableStore, ListAllReplacesTheListAndReplaceContentKeepsFirstCase) {

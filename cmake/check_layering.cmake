@@ -1,14 +1,8 @@
 # Run at every build (cmake -P): every #include of "engine/<folder>/..." in the engine must name a
 # folder of a lower layer than the including file's (KEL_ENGINE_LAYERS, cmake/kel.cmake), and
 # archive and devtool include nothing of the engine. A violation fails the build with file:line.
-set(rank 0)
-foreach(layer IN LISTS KEL_ENGINE_LAYERS)
-  string(REPLACE "," ";" folders "${layer}")
-  foreach(folder IN LISTS folders)
-    set(rank_${folder} ${rank})
-  endforeach()
-  math(EXPR rank "${rank} + 1")
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/layer_ranks.cmake")
+kel_layer_ranks(KEL_ENGINE_LAYERS)
 
 set(violations "")
 file(GLOB_RECURSE sources RELATIVE "${KEL_SOURCE_DIR}"

@@ -43,17 +43,11 @@ endfunction()
 # folder may include and link only folders of lower layers; archive and devtool nothing of the
 # engine. Every build checks the includes (cmake/check_layering.cmake); configuring checks the
 # links of the libraries that kel_core_library made.
+include("${CMAKE_CURRENT_LIST_DIR}/layer_ranks.cmake")
 set(KEL_ENGINE_LAYERS "base;platform;vars;run;script;dialogs;media,installer,iis;startup")
 
 function(kel_check_layering)
-  set(rank 0)
-  foreach(layer IN LISTS KEL_ENGINE_LAYERS)
-    string(REPLACE "," ";" folders "${layer}")
-    foreach(folder IN LISTS folders)
-      set(rank_${folder} ${rank})
-    endforeach()
-    math(EXPR rank "${rank} + 1")
-  endforeach()
+  kel_layer_ranks(KEL_ENGINE_LAYERS)
   get_property(libraries GLOBAL PROPERTY KEL_ENGINE_LIBRARIES)
   foreach(library IN LISTS libraries)
     get_target_property(folder ${library} KEL_FOLDER)

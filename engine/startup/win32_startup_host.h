@@ -19,7 +19,7 @@ class Win32StartupHost final : public StartupHost {
 public:
     // `trace` is the trace log of the run, which the interpreter writes too.
     Win32StartupHost(Win32EnginePorts& ports, TraceLog& trace)
-        : ports_(ports), trace_(trace), gaps_(trace) {}
+        : ports_(ports), trace_(trace) {}
 
     OsVersion Version() override;
     std::string ModulePath() override;

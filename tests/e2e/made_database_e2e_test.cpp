@@ -107,21 +107,31 @@ int Msiexec(const std::string& arguments) {
 // The properties the engine records for the statements that ran: "A" TRUE or FALSE, "P" values.
 std::string Properties(bool folderStatementRuns) {
     const std::pair<const char*, const char*> properties[] = {
-        {"A0000B001", "TRUE"},           {"P0000B001_1", "C:\\Kel Made Database\\"},
-        {"A0000B002", "TRUE"},           {"P0000B002_1", "C:\\Kel Made Database\\docs"},
-        {"A0000B003", "TRUE"},           {"P0000B003_3", "C:\\Kel Made Database"},
-        {"A0000B004", "TRUE"},           {"A0000B005", "TRUE"},
-        {"P0000B005_1", "C:\\Kel Made Menu"}, {"P0000B005_2", "C:\\Kel Made Database\\readme.txt"},
-        {"P0000B005_3", ""},             {"P0000B005_4", "C:\\Kel Made Database"},
+        {"A0000B001", "TRUE"},
+        {"P0000B001_1", "C:\\Kel Made Database\\"},
+        {"A0000B002", "TRUE"},
+        {"P0000B002_1", "C:\\Kel Made Database\\docs"},
+        {"A0000B003", "TRUE"},
+        {"P0000B003_3", "C:\\Kel Made Database"},
+        {"A0000B004", "TRUE"},
+        {"A0000B005", "TRUE"},
+        {"P0000B005_1", "C:\\Kel Made Menu"},
+        {"P0000B005_2", "C:\\Kel Made Database\\readme.txt"},
+        {"P0000B005_3", ""},
+        {"P0000B005_4", "C:\\Kel Made Database"},
         {"A0000B006", folderStatementRuns ? "TRUE" : "FALSE"},
         {"P0000B006_1", "C:\\Kel Made Database\\data"},
-        {"A0000B007", "TRUE"},           {"P0000B007_1", "C:\\Kel Made Database"},
-        {"P0000B007_2", "Main"},         {"P0000B007_3", "User"},
-        {"P0000B007_4", "alice"},        {"A0000B008", "TRUE"},
+        {"A0000B007", "TRUE"},
+        {"P0000B007_1", "C:\\Kel Made Database"},
+        {"P0000B007_2", "Main"},
+        {"P0000B007_3", "User"},
+        {"P0000B007_4", "alice"},
+        {"A0000B008", "TRUE"},
         {"P0000B008_1", "C:\\Kel Made Database"},
     };
     std::string line;
-    for (const auto& [name, value] : properties) line += " " + Quote(std::string(name) + "=" + value);
+    for (const auto& [name, value] : properties)
+        line += " " + Quote(std::string(name) + "=" + value);
     return line;
 }
 
@@ -140,7 +150,8 @@ class MadeDatabaseTest : public WineTestBed<> {
 
         tools::DiskSourceFiles files;
         tools::Diagnostics diagnostics;
-        auto compiled = tools::CompileScriptSource((work_ / "setup.kel").string(), files, diagnostics);
+        auto compiled =
+            tools::CompileScriptSource((work_ / "setup.kel").string(), files, diagnostics);
         ASSERT_TRUE(compiled) << diagnostics.Text();
         ScriptModel script;
         LoadScript(compiled->bytes, script);
@@ -191,7 +202,11 @@ TEST_F(MadeDatabaseTest, InstallsWhatTheStatementsSwitchOnAndRemovesItAll) {
     EXPECT_TRUE(fs::exists(product / "readme.txt"));
     EXPECT_TRUE(fs::exists(product / "tool.exe"));
     EXPECT_TRUE(fs::exists(product / "docs/notes.txt"));
-    EXPECT_TRUE(fs::exists(DriveC() / "Kel Made Menu/Read me.lnk"));
+    // The link holds its target and working folder (from P0000B005_2 and _4) as text.
+    const std::string link = ReadBytes(DriveC() / "Kel Made Menu/Read me.lnk");
+    EXPECT_NE(link.find("Kel Made Database\\readme.txt"), std::string::npos);
+    EXPECT_NE(link.find(std::string("T\0h\0e\0 \0r\0e\0a\0d\0m\0e", 19)), std::string::npos)
+        << "the description, in UTF-16";
     EXPECT_FALSE(fs::exists(product / "data")) << "A0000B006 is FALSE: its folder is not made";
     EXPECT_EQ(ReadBytes(product / "settings.ini"), "[Main]\r\nUser=alice\r\n");
     const std::string values = Registry(kProductKey);

@@ -35,13 +35,14 @@ bool BuildDatabase(const DatabaseSource& source, const std::string& payloadFolde
                    const std::string& output, const DatabaseTools& tools, std::string& errors) {
     std::error_code failed;
     static int counter = 0;
-    const fs::path scratch = fs::temp_directory_path(failed) /
-                             ("kelpack-database-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(++counter));
+    const fs::path scratch =
+        fs::temp_directory_path(failed) /
+        ("kelpack-database-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fs::remove_all(scratch, failed);
     fs::create_directories(scratch, failed);
     if (failed) {
-        errors += scratch.string() + ": cannot create the scratch folder: " + failed.message() + "\n";
+        errors +=
+            scratch.string() + ": cannot create the scratch folder: " + failed.message() + "\n";
         return false;
     }
     struct Cleanup {

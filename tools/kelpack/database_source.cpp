@@ -34,12 +34,23 @@ std::string XmlText(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -150,7 +161,7 @@ struct Component {
 };
 
 class SourceMaker {
-public:
+  public:
     SourceMaker(const ScriptModel& script, std::string payload, Diagnostics& diagnostics)
         : script_(script), payload_(std::move(payload)), diagnostics_(diagnostics) {}
 
@@ -162,7 +173,7 @@ public:
         return Finish();
     }
 
-private:
+  private:
     // --- the statements
 
     void Statement(std::size_t i) {
@@ -184,9 +195,10 @@ private:
             cmd::kDeleteFiles};
         for (const char* other : kOtherDefinitions) {
             if (command == other) {
-                diagnostics_.Warning(Where(i), command +
-                                                   ": the generated database has no rows for this "
-                                                   "statement; give a database of your own (--msi)");
+                diagnostics_.Warning(Where(i),
+                                     command +
+                                         ": the generated database has no rows for this "
+                                         "statement; give a database of your own (--msi)");
                 return;
             }
         }
@@ -217,12 +229,14 @@ private:
             return;
         }
         for (const fs::path& part : fs::path(folder)) {
-            if (part == "..") return Error(i, "the payload folder \"" + folder + "\" leaves the payload");
+            if (part == "..")
+                return Error(i, "the payload folder \"" + folder + "\" leaves the payload");
         }
         const fs::path source = fs::path(payload_) / folder;
         std::error_code failed;
         if (!fs::is_directory(source, failed)) {
-            return Error(i, "the payload has no folder \"" + folder + "\" (" + source.string() + ")");
+            return Error(i,
+                         "the payload has no folder \"" + folder + "\" (" + source.string() + ")");
         }
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(source, failed)) {
@@ -240,8 +254,8 @@ private:
             }
         }
         if (names.empty()) {
-            return Error(i, "no file of the payload folder \"" + folder + "\" matches \"" + masks +
-                                "\"");
+            return Error(
+                i, "no file of the payload folder \"" + folder + "\" matches \"" + masks + "\"");
         }
         std::sort(names.begin(), names.end());
         PlaceInFolder(component);
@@ -259,12 +273,14 @@ private:
 
     void WriteRegistry(std::size_t i, Component& component) {
         static const std::pair<const char*, int> kRoots[] = {
-            {"HKCR", 0}, {"HKEY_CLASSES_ROOT", 0}, {"HKCU", 1}, {"HKEY_CURRENT_USER", 1},
-            {"HKLM", 2}, {"HKEY_LOCAL_MACHINE", 2}, {"HKU", 3}, {"HKEY_USERS", 3},
+            {"HKCR", 0}, {"HKEY_CLASSES_ROOT", 0},  {"HKCU", 1}, {"HKEY_CURRENT_USER", 1},
+            {"HKLM", 2}, {"HKEY_LOCAL_MACHINE", 2}, {"HKU", 3},  {"HKEY_USERS", 3},
             {"HKMU", -1}};
-        static const std::pair<const char*, const char*> kTypes[] = {
-            {"", ""}, {"REG_SZ", ""}, {"REG_EXPAND_SZ", "#%"}, {"REG_DWORD", "#"},
-            {"REG_BINARY", "#x"}};
+        static const std::pair<const char*, const char*> kTypes[] = {{"", ""},
+                                                                     {"REG_SZ", ""},
+                                                                     {"REG_EXPAND_SZ", "#%"},
+                                                                     {"REG_DWORD", "#"},
+                                                                     {"REG_BINARY", "#x"}};
         const std::string root = Param(i, 1);
         const std::string type = Param(i, 2);
         auto rootAt = std::find_if(std::begin(kRoots), std::end(kRoots),
@@ -302,8 +318,8 @@ private:
             "VALUES (" +
             SqlText("Reg" + component.header) + ", " + std::to_string(rootAt->second) + ", " +
             SqlText(columns[0]) + ", " + (columns[1].empty() ? "NULL" : SqlText(columns[1])) +
-            ", " + SqlText(typeAt->second + columns[2]) + ", " +
-            SqlText("C" + component.header) + ")");
+            ", " + SqlText(typeAt->second + columns[2]) + ", " + SqlText("C" + component.header) +
+            ")");
     }
 
     void CreateShortcut(std::size_t i, Component& component) {
@@ -339,8 +355,9 @@ private:
         const std::string action = Param(i, 3);
         if (file.empty()) return Error(i, "the INI file has no name (parameter 2)");
         if (file.find_first_of("\\/") != std::string::npos) {
-            return Error(i, "the INI file name (parameter 2) must not hold a folder: parameter 1 "
-                            "is the folder");
+            return Error(i,
+                         "the INI file name (parameter 2) must not hold a folder: parameter 1 "
+                         "is the folder");
         }
         if (!Fixed(i, "the INI file name (parameter 2)", file) || !Quotable(i, file)) return;
         int actionCode = 0;
@@ -351,7 +368,8 @@ private:
         } else if (EqualsIgnoreCase(action, "tag")) {
             actionCode = 3;
         } else {
-            return Error(i, "unknown INI action \"" + action + "\" (parameter 3: add, create or tag)");
+            return Error(i,
+                         "unknown INI action \"" + action + "\" (parameter 3: add, create or tag)");
         }
         PlaceInFolder(component);
         // A file in a folder of the product's own goes with the product; elsewhere (a shared
@@ -378,8 +396,8 @@ private:
         const std::string name = Param(i, 1);
         const std::string mode = Param(i, 3);
         if (name.empty()) return Error(i, "the environment variable has no name (parameter 1)");
-        if (name.find_first_of("=[]{}") != std::string::npos || name[0] == '+' ||
-            name[0] == '-' || name[0] == '!' || name[0] == '*') {
+        if (name.find_first_of("=[]{}") != std::string::npos || name[0] == '+' || name[0] == '-' ||
+            name[0] == '!' || name[0] == '*') {
             return Error(i, "\"" + name + "\" is not an environment variable name (parameter 1)");
         }
         if (!Fixed(i, "the variable name (parameter 1)", name) || !Quotable(i, name)) return;
@@ -410,13 +428,16 @@ private:
     void FindOwnFolders() {
         for (std::size_t i = 0; i < script_.StatementCount(); ++i) {
             if (script_.IsCommented(i)) continue;
-            if (script_.commands[i] == cmd::kInstallFiles) ownFolders_.insert(FolderKey(Param(i, 3)));
-            if (script_.commands[i] == cmd::kCreateFolder) ownFolders_.insert(FolderKey(Param(i, 1)));
+            if (script_.commands[i] == cmd::kInstallFiles)
+                ownFolders_.insert(FolderKey(Param(i, 3)));
+            if (script_.commands[i] == cmd::kCreateFolder)
+                ownFolders_.insert(FolderKey(Param(i, 1)));
         }
     }
 
     static std::string FolderKey(std::string folder) {
-        while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+        while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+            folder.pop_back();
         for (char& c : folder) c = FoldCase(c);
         return folder;
     }
@@ -442,8 +463,8 @@ private:
     }
 
     static void RemoveFolderOnUninstall(Component& component) {
-        component.elements.push_back("<RemoveFolder" + Attribute("Id", "Remove" + component.header) +
-                                     " On=\"uninstall\"/>");
+        component.elements.push_back(
+            "<RemoveFolder" + Attribute("Id", "Remove" + component.header) + " On=\"uninstall\"/>");
     }
 
     bool Header(std::size_t i, std::string& header) {
@@ -504,8 +525,8 @@ private:
         productCode_ = UpperCase(script_.productCode);
         packageCode_ = UpperCase(script_.revisionCode);
         if (!IsBracedGuid(productCode_)) {
-            diagnostics_.Error(whole, "the product code \"" + script_.productCode +
-                                          "\" is not a GUID in braces");
+            diagnostics_.Error(
+                whole, "the product code \"" + script_.productCode + "\" is not a GUID in braces");
         }
         if (!IsBracedGuid(packageCode_)) {
             diagnostics_.Error(whole, "the revision code \"" + script_.revisionCode +
@@ -564,8 +585,9 @@ private:
                     ++nextSequence;
                 }
                 if (nextSequence > kLastRestoreSequence) {
-                    diagnostics_.Error(Where(0), "too many properties to restore at removal: "
-                                                 "split the setup's definitions");
+                    diagnostics_.Error(Where(0),
+                                       "too many properties to restore at removal: "
+                                       "split the setup's definitions");
                     return std::nullopt;
                 }
                 sequence += "  <Custom" + Attribute("Action", "Restore" + property) +
@@ -577,8 +599,7 @@ private:
                 components += body;
             } else {
                 folders += "<Directory" + Attribute("Id", component.directory) +
-                           Attribute("Name", component.directory) + ">\n" + body +
-                           "</Directory>\n";
+                           Attribute("Name", component.directory) + ">\n" + body + "</Directory>\n";
             }
             features += "<Feature" + Attribute("Id", "F" + component.header) + " Level=\"1\"" +
                         Attribute("Title", component.header) + "><ComponentRef" +
@@ -614,22 +635,24 @@ private:
         }
 
         std::string& wix = source.wix;
-        wix = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-              "<!-- Made by kelpack from the setup script: one feature and one component per "
-              "definition statement. -->\n"
-              "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
-              "<Product" +
-              Attribute("Id", productCode_) + Attribute("Name", ScriptText(title_)) +
-              " Language=\"1033\" Codepage=\"1252\"" + Attribute("Version", version_) +
-              Attribute("Manufacturer", ScriptText(maker_)) +
-              Attribute("UpgradeCode", StableGuid("upgrade code\n" + productCode_)) + ">\n" +
-              "<Package InstallerVersion=\"200\" Compressed=\"yes\" InstallScope=\"perMachine\"" +
-              Attribute("Description", ScriptText(title_)) + "/>\n" +
-              "<Media Id=\"1\" Cabinet=\"payload.cab\" EmbedCab=\"yes\"/>\n" + searches +
-              (sequence.empty() ? "" : "<InstallExecuteSequence>\n" + sequence +
-                                           "</InstallExecuteSequence>\n") +
-              "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n" + folders + components +
-              "</Directory>\n" + features + "</Product>\n</Wix>\n";
+        wix =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<!-- Made by kelpack from the setup script: one feature and one component per "
+            "definition statement. -->\n"
+            "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
+            "<Product" +
+            Attribute("Id", productCode_) + Attribute("Name", ScriptText(title_)) +
+            " Language=\"1033\" Codepage=\"1252\"" + Attribute("Version", version_) +
+            Attribute("Manufacturer", ScriptText(maker_)) +
+            Attribute("UpgradeCode", StableGuid("upgrade code\n" + productCode_)) + ">\n" +
+            "<Package InstallerVersion=\"200\" Compressed=\"yes\" InstallScope=\"perMachine\"" +
+            Attribute("Description", ScriptText(title_)) + "/>\n" +
+            "<Media Id=\"1\" Cabinet=\"payload.cab\" EmbedCab=\"yes\"/>\n" + searches +
+            (sequence.empty()
+                 ? ""
+                 : "<InstallExecuteSequence>\n" + sequence + "</InstallExecuteSequence>\n") +
+            "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n" + folders + components +
+            "</Directory>\n" + features + "</Product>\n</Wix>\n";
         return source;
     }
 

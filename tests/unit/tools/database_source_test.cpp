@@ -2,6 +2,8 @@
 // source and the msibuild statements (its folder, rows, condition, feature and the properties it
 // saves for a later removal), the statements it refuses with their place in the source, and
 // kelpack writing NAME.msi with wixl and msibuild when no database is given.
+#include "tools/kelpack/database_source.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "tests/unit/tools/tools_test_support.h"
 #include "tools/common/file_io.h"
 #include "tools/kelpack/child_process.h"
-#include "tools/kelpack/database_source.h"
 #include "tools/kelpack/kelpack_cli.h"
 
 namespace kel::tools {
@@ -25,7 +26,7 @@ constexpr const char* kHead =
     "@revision-code {5A0C1D2E-3F40-4B51-8C62-7D8E9FA0B1C3}\n";
 
 class DatabaseSourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Write("payload/readme.txt", "read me");
         Write("payload/tool.exe", "tool");
@@ -75,9 +76,11 @@ struct FamilyCase {
 TEST_F(DatabaseSourceTest, EachFamilyGetsItsRowsGuardedByItsEnableProperty) {
     const FamilyCase cases[] = {
         {"files from a payload folder, by mask",
-         "Install Files [header=0000A001]\n | *.txt;*.BMP\n | $SUPPORTDIR$\\docs\\\n | $TARGETDIR$\\docs\n",
+         "Install Files [header=0000A001]\n | *.txt;*.BMP\n | $SUPPORTDIR$\\docs\\\n | "
+         "$TARGETDIR$\\docs\n",
          {"<Directory Id=\"P0000A001_1\" Name=\"P0000A001_1\">",
-          "<File Id=\"File0000A001_1\" Name=\"notes.txt\" Source=\"docs/notes.txt\" KeyPath=\"yes\"/>",
+          "<File Id=\"File0000A001_1\" Name=\"notes.txt\" Source=\"docs/notes.txt\" "
+          "KeyPath=\"yes\"/>",
           "<File Id=\"File0000A001_2\" Name=\"picture.bmp\" Source=\"docs/picture.bmp\"/>",
           "<RemoveFolder Id=\"Remove0000A001\" On=\"uninstall\"/>"},
          {},
@@ -123,7 +126,8 @@ TEST_F(DatabaseSourceTest, EachFamilyGetsItsRowsGuardedByItsEnableProperty) {
           "('WriteIniValues', 5100)"},
          {"A0000A007", "P0000A007_1", "P0000A007_2", "P0000A007_3", "P0000A007_4"}},
         {"INI file in the product's own folder goes with it",
-         "Create Folder [header=0000A008]\n | $TARGETDIR$\\conf\\\nEdit INI File [header=0000A009]\n"
+         "Create Folder [header=0000A008]\n | $TARGETDIR$\\conf\\\nEdit INI File "
+         "[header=0000A009]\n"
          " | $TARGETDIR$\\Conf\n | made.ini\n |\n | Main\n | User\n | $USERNAME$\n",
          {},
          {"INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, `DirProperty`, "
@@ -164,8 +168,7 @@ TEST_F(DatabaseSourceTest, EachFamilyGetsItsRowsGuardedByItsEnableProperty) {
              at = source->wix.find("<Component Id=\"C", at + 1)) {
             const std::string header = source->wix.substr(at + 16, 8);
             EXPECT_TRUE(HasQuery(*source, "UPDATE `Component` SET `Condition` = 'A" + header +
-                                              " = \"TRUE\"' WHERE `Component` = 'C" + header +
-                                              "'"))
+                                              " = \"TRUE\"' WHERE `Component` = 'C" + header + "'"))
                 << header;
             EXPECT_NE(source->wix.find("<Feature Id=\"F" + header + "\" Level=\"1\" Title=\"" +
                                        header + "\"><ComponentRef Id=\"C" + header + "\"/>"),
@@ -208,8 +211,10 @@ TEST_F(DatabaseSourceTest, AVersionTheInstallerCannotHoldIsShortenedWithAWarning
 
 TEST_F(DatabaseSourceTest, RefusesStatementsItCannotMakeRowsFor) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Create Folder\n | $TARGETDIR$\n", "main.kel:6: Create Folder: the statement has no command header"},
-        {"Create Folder [header=0000abcd]\n | $TARGETDIR$\n", "must be 8 hexadecimal digits in upper case"},
+        {"Create Folder\n | $TARGETDIR$\n",
+         "main.kel:6: Create Folder: the statement has no command header"},
+        {"Create Folder [header=0000abcd]\n | $TARGETDIR$\n",
+         "must be 8 hexadecimal digits in upper case"},
         {"Create Folder [header=0000A001]\n | x\nCreate Folder [header=0000A001]\n | y\n",
          "main.kel:8: Create Folder: the command header 0000A001 belongs to another statement too"},
         {"Install Files [header=0000A001]\n | *.dll\n |\n | $TARGETDIR$\n",
@@ -232,8 +237,10 @@ TEST_F(DatabaseSourceTest, RefusesStatementsItCannotMakeRowsFor) {
          "must not hold a folder"},
         {"Edit INI File [header=0000A001]\n | $WINDIR$\n | a.ini\n | merge\n | s\n | k\n | v\n",
          "unknown INI action \"merge\""},
-        {"Set Environment [header=0000A001]\n | -PATH\n | x\n", "is not an environment variable name"},
-        {"Set Environment [header=0000A001]\n | PATH\n | x\n | replace\n", "unknown mode \"replace\""},
+        {"Set Environment [header=0000A001]\n | -PATH\n | x\n",
+         "is not an environment variable name"},
+        {"Set Environment [header=0000A001]\n | PATH\n | x\n | replace\n",
+         "unknown mode \"replace\""},
     };
     for (const auto& [statements, message] : cases) {
         SCOPED_TRACE(statements);
@@ -247,8 +254,9 @@ TEST_F(DatabaseSourceTest, OtherDefinitionsAreLeftOutWithAWarning) {
         "Install Service [header=0000A001]\n | a\n | b\nCreate Folder [header=0000A002]\n"
         " | $TARGETDIR$\nCreate Folder [header=0000A003 commented]\n | $TARGETDIR$\n");
     ASSERT_TRUE(source) << text_;
-    EXPECT_NE(text_.find("main.kel:6: warning: Install Service: the generated database has no rows"),
-              std::string::npos)
+    EXPECT_NE(
+        text_.find("main.kel:6: warning: Install Service: the generated database has no rows"),
+        std::string::npos)
         << text_;
     EXPECT_EQ(source->wix.find("0000A001"), std::string::npos);
     EXPECT_NE(source->wix.find("C0000A002"), std::string::npos);
@@ -315,8 +323,8 @@ TEST_F(DatabaseSourceTest, KelpackWritesNothingWhenAStatementIsRefused) {
     Write("out/win32/kel.lib", test::FakePeImage());
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunKelpack({"--script", folder_ / "setup.kel", "--payload", folder_ / "payload",
-                          "-o", folder_ / "dist"},
+    EXPECT_EQ(RunKelpack({"--script", folder_ / "setup.kel", "--payload", folder_ / "payload", "-o",
+                          folder_ / "dist"},
                          folder_ / "out/host", out, err),
               1);
     EXPECT_NE(err.str().find("setup.kel:6: Create Folder: the statement has no command header"),

@@ -191,6 +191,17 @@ TEST_F(DatabaseSourceTest, ProductValuesComeFromTheScript) {
     EXPECT_EQ(source->author, "Made Makers");
 }
 
+// The script's texts are in code page 1252; wixl reads UTF-8.
+TEST_F(DatabaseSourceTest, ScriptTextsReachWixlAsUtf8) {
+    auto source = Make(
+        "Create Shortcut [header=0000A001]\n | $TARGETDIR$\\a.exe\n | Caf\xE9 \x80\n"
+        " | $PROGRAMS$\n");
+    ASSERT_TRUE(source) << text_;
+    EXPECT_NE(source->wix.find("Name=\"Caf\xC3\xA9 \xE2\x82\xAC~1|Caf\xC3\xA9 \xE2\x82\xAC\""),
+              std::string::npos)
+        << source->wix;
+}
+
 TEST_F(DatabaseSourceTest, AVersionTheInstallerCannotHoldIsShortenedWithAWarning) {
     const std::pair<std::string, std::string> cases[] = {
         {"2.15.7-beta", "2.15.7"}, {"1.300", "1.0.0"}, {"beta", "1.0.0"}, {"1.2.3.4.5", "1.0.0"}};

@@ -3,7 +3,8 @@
 // the switched-on statements' files, registry values, INI entry, shortcut and environment
 // variable land with the given values, a statement whose "A" is FALSE installs nothing, a modify
 // takes one statement's rows away by its feature's name, and a plain `msiexec /x` leaves nothing
-// behind (the database reads the folders and values back from what the install saved).
+// behind (the database reads the folders and values back from what the install saved, and takes
+// the emptied folders above a statement's folder away too).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -115,7 +116,7 @@ std::string Properties(bool folderStatementRuns) {
         {"P0000B003_3", "C:\\Kel Made Database"},
         {"A0000B004", "TRUE"},
         {"A0000B005", "TRUE"},
-        {"P0000B005_1", "C:\\Kel Made Menu"},
+        {"P0000B005_1", "C:\\Kel Made Menu\\Vendor"},
         {"P0000B005_2", "C:\\Kel Made Database\\readme.txt"},
         {"P0000B005_3", ""},
         {"P0000B005_4", "C:\\Kel Made Database"},
@@ -203,7 +204,7 @@ TEST_F(MadeDatabaseTest, InstallsWhatTheStatementsSwitchOnAndRemovesItAll) {
     EXPECT_TRUE(fs::exists(product / "tool.exe"));
     EXPECT_TRUE(fs::exists(product / "docs/notes.txt"));
     // The link holds its target and working folder (from P0000B005_2 and _4) as text.
-    const std::string link = ReadBytes(DriveC() / "Kel Made Menu/Read me.lnk");
+    const std::string link = ReadBytes(DriveC() / "Kel Made Menu/Vendor/Read me.lnk");
     EXPECT_NE(link.find("Kel Made Database\\readme.txt"), std::string::npos);
     EXPECT_NE(link.find(std::string("T\0h\0e\0 \0r\0e\0a\0d\0m\0e", 19)), std::string::npos)
         << "the description, in UTF-16";

@@ -29,6 +29,8 @@ constexpr const char* kDefaultVersion = "1.0.0";
 // CostFinalize (1000), which resolves the folders; the standard actions between keep theirs.
 constexpr int kFirstRestoreSequence = 51;
 constexpr int kLastRestoreSequence = 999;
+// How many folders above a statement's own folder are taken away at removal when empty.
+constexpr int kParentLevels = 2;
 
 std::string XmlText(std::string_view text) {
     std::string out;
@@ -165,6 +167,7 @@ struct Component {
     std::string directory = kTargetDir;  // or "P" + header + "_1", a folder the property places
     std::vector<std::string> elements;   // WiX elements inside the component
     bool fileKeyPath = false;
+    bool ownsFolder = false;  // made by the statement: removed at uninstall with empty parents
     std::vector<std::string> properties;  // "A" + header first
     std::vector<std::string> queries;
 };
@@ -472,6 +475,7 @@ class SourceMaker {
     }
 
     static void RemoveFolderOnUninstall(Component& component) {
+        component.ownsFolder = true;
         component.elements.push_back(
             "<RemoveFolder" + Attribute("Id", "Remove" + component.header) + " On=\"uninstall\"/>");
     }
@@ -568,7 +572,9 @@ class SourceMaker {
         std::string features;
         std::string searches;
         std::string sequence;
-        int nextSequence = kFirstRestoreSequence;
+        // (action, condition): the restores, then the folders above the statements' own.
+        std::vector<std::pair<std::string, std::string>> restores;
+        std::vector<std::pair<std::string, std::string>> parents;
         for (const Component& component : components_) {
             const std::string id = "C" + component.header;
             std::string body = "<Component" + Attribute("Id", id) +
@@ -590,6 +596,26 @@ class SourceMaker {
                 searches += "<CustomAction" + Attribute("Id", "Restore" + property) +
                             Attribute("Property", property) +
                             Attribute("Value", "[" + saved + "]") + "/>\n";
+                restores.emplace_back("Restore" + property, "NOT " + property + " AND " + saved);
+            }
+            body += "</Component>\n";
+            if (component.directory == kTargetDir) {
+                components += body;
+            } else if (!component.ownsFolder) {
+                folders += "<Directory" + Attribute("Id", component.directory) +
+                           Attribute("Name", component.directory) + ">\n" + body + "</Directory>\n";
+            } else {
+                folders += ParentFolders(component, body, searches, parents, source.queries);
+            }
+            features += "<Feature" + Attribute("Id", "F" + component.header) + " Level=\"1\"" +
+                        Attribute("Title", component.header) + "><ComponentRef" +
+                        Attribute("Id", id) + "/></Feature>\n";
+            source.queries.push_back("UPDATE `Component` SET `Condition` = 'A" + component.header +
+                                     " = \"TRUE\"' WHERE `Component` = " + SqlText(id));
+        }
+        int nextSequence = kFirstRestoreSequence;
+        for (const auto& list : {restores, parents}) {
+            for (const auto& [action, condition] : list) {
                 while (nextSequence == 700 || nextSequence == 800 || nextSequence == 900) {
                     ++nextSequence;
                 }
@@ -599,22 +625,10 @@ class SourceMaker {
                                        "split the setup's definitions");
                     return std::nullopt;
                 }
-                sequence += "  <Custom" + Attribute("Action", "Restore" + property) +
+                sequence += "  <Custom" + Attribute("Action", action) +
                             Attribute("Sequence", std::to_string(nextSequence++)) + ">" +
-                            XmlText("NOT " + property + " AND " + saved) + "</Custom>\n";
+                            XmlText(condition) + "</Custom>\n";
             }
-            body += "</Component>\n";
-            if (component.directory == kTargetDir) {
-                components += body;
-            } else {
-                folders += "<Directory" + Attribute("Id", component.directory) +
-                           Attribute("Name", component.directory) + ">\n" + body + "</Directory>\n";
-            }
-            features += "<Feature" + Attribute("Id", "F" + component.header) + " Level=\"1\"" +
-                        Attribute("Title", component.header) + "><ComponentRef" +
-                        Attribute("Id", id) + "/></Feature>\n";
-            source.queries.push_back("UPDATE `Component` SET `Condition` = 'A" + component.header +
-                                     " = \"TRUE\"' WHERE `Component` = " + SqlText(id));
         }
         if (!sequence.empty()) {
             // wixl marks a property-setting action as not impersonating; it is the plain type 51.
@@ -663,6 +677,35 @@ class SourceMaker {
             "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n" + folders + components +
             "</Directory>\n" + features + "</Product>\n</Wix>\n";
         return source;
+    }
+
+    // The statement's own folder inside the folders above it, kParentLevels of them, each placed
+    // from the folder's property ("[PH_1]\..\" and so on) before the folders are resolved. The
+    // component lists them as folders it creates: the removal then takes them away when they are
+    // empty, so a destination such as C:\Vendor\Product leaves no empty C:\Vendor behind.
+    static std::string ParentFolders(const Component& component, const std::string& body,
+                                     std::string& actions,
+                                     std::vector<std::pair<std::string, std::string>>& parents,
+                                     std::vector<std::string>& queries) {
+        std::string opening;
+        std::string closing;
+        std::string up;
+        for (int level = kParentLevels; level >= 1; --level) {
+            const std::string id = "UP" + std::to_string(level) + component.directory;
+            opening += "<Directory" + Attribute("Id", id) + Attribute("Name", id) + ">\n";
+            closing += "</Directory>\n";
+        }
+        for (int level = 1; level <= kParentLevels; ++level) {
+            const std::string id = "UP" + std::to_string(level) + component.directory;
+            up += "..\\";
+            actions += "<CustomAction" + Attribute("Id", "Place" + id) + Attribute("Property", id) +
+                       Attribute("Value", "[" + component.directory + "]\\" + up) + "/>\n";
+            parents.emplace_back("Place" + id, component.directory);
+            queries.push_back("INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES (" +
+                              SqlText(id) + ", " + SqlText("C" + component.header) + ")");
+        }
+        return opening + "<Directory" + Attribute("Id", component.directory) +
+               Attribute("Name", component.directory) + ">\n" + body + "</Directory>\n" + closing;
     }
 
     // A standard action that wixl schedules only for the tables it writes itself.

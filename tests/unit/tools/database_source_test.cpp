@@ -82,8 +82,16 @@ TEST_F(DatabaseSourceTest, EachFamilyGetsItsRowsGuardedByItsEnableProperty) {
           "<File Id=\"File0000A001_1\" Name=\"notes.txt\" Source=\"docs/notes.txt\" "
           "KeyPath=\"yes\"/>",
           "<File Id=\"File0000A001_2\" Name=\"picture.bmp\" Source=\"docs/picture.bmp\"/>",
-          "<RemoveFolder Id=\"Remove0000A001\" On=\"uninstall\"/>"},
-         {},
+          "<RemoveFolder Id=\"Remove0000A001\" On=\"uninstall\"/>",
+          // The two folders above it, placed from its property, go too when emptied.
+          "<Directory Id=\"UP2P0000A001_1\" Name=\"UP2P0000A001_1\">\n"
+          "<Directory Id=\"UP1P0000A001_1\" Name=\"UP1P0000A001_1\">\n"
+          "<Directory Id=\"P0000A001_1\"",
+          "<CustomAction Id=\"PlaceUP2P0000A001_1\" Property=\"UP2P0000A001_1\" "
+          "Value=\"[P0000A001_1]\\..\\..\\\"/>",
+          ">P0000A001_1</Custom>"},
+         {"INSERT INTO `CreateFolder` (`Directory_`, `Component_`) VALUES ('UP1P0000A001_1', "
+          "'C0000A001')"},
          {"A0000A001", "P0000A001_1"}},
         {"registry value from a variable",
          "Write Registry [header=0000A002]\n | HKLM\n | REG_SZ\n | Software\\Made\n | Folder\n"

@@ -7,10 +7,12 @@ namespace kel::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kelpack --script SCRIPT --payload DIR (--msi FILE.msi | --msp FILE.msp) -o OUTDIR\n"
+    "usage: kelpack --script SCRIPT --payload DIR [--msi FILE.msi | --msp FILE.msp] -o OUTDIR\n"
     "               [--dialogs DIR] [--bmp setup.bmp] [--messages TABLE.txt] [--engine kelstub.exe]\n"
     "               [--archive-lib kel.lib] [--name setup] [--7zz PROGRAM]\n"
     "  SCRIPT is a script source, a compiled script, or a setup program carrying one.\n"
+    "  Without --msi or --msp, OUTDIR/NAME.msi is made from the script's definition statements\n"
+    "  and the payload with wixl and msibuild (tools/kelpack/DATABASE.md).\n"
     "  DIR holds dialog pages (NAME.dfm, text form or binary) and their NAME.dfm.kelf files.\n"
     "  --engine and --archive-lib default to out/win32/ beside the tool's out/host/.\n";
 

@@ -15,6 +15,7 @@
 #include "tools/kelc/script_compiler.h"
 #include "tools/kelc/script_dump.h"
 #include "tools/kelpack/child_process.h"
+#include "tools/kelpack/database_source.h"
 #include "tools/kelpack/dialog_folder.h"
 
 namespace kel::tools {
@@ -59,6 +60,11 @@ public:
         if (!ReadScript(script) || !ReadEngine(engine) || !ReadLibrary(library))
             return Fail(errors);
         if (options_.dialogs && !PrepareDialogs()) return Fail(errors);
+        std::optional<DatabaseSource> madeDatabase;
+        if (options_.database.empty()) {
+            madeDatabase = MakeDatabase(script);
+            if (!madeDatabase) return Fail(errors);
+        }
 
         std::error_code failed;
         fs::create_directories(options_.outputFolder, failed);
@@ -77,7 +83,15 @@ public:
         if (!PackPayload(OutputPath(name + ".res"))) return Fail(errors);
         const std::string database = name + (options_.databaseIsPatch ? ".msp" : ".msi");
         const std::string otherDatabase = name + (options_.databaseIsPatch ? ".msi" : ".msp");
-        Copy(options_.database, database);
+        if (madeDatabase) {
+            if (!BuildDatabase(*madeDatabase, options_.payload, OutputPath(database),
+                               options_.databaseTools, errors_)) {
+                return Fail(errors);
+            }
+            report_.written.push_back(OutputPath(database));
+        } else {
+            Copy(options_.database, database);
+        }
         RemoveStale(otherDatabase);
         if (options_.bitmap) {
             Copy(*options_.bitmap, kBitmapName);
@@ -123,7 +137,9 @@ private:
             }
         };
         needFile(options_.script, "script (--script)");
-        needFile(options_.database, "installer database (--msi or --msp)");
+        if (!options_.database.empty() || options_.databaseIsPatch) {
+            needFile(options_.database, "installer database (--msi or --msp)");
+        }
         needFile(options_.engine, "engine (--engine)");
         needFile(options_.archiveLibrary, "archive library (--archive-lib)");
         if (options_.bitmap) needFile(*options_.bitmap, "splash picture (--bmp)");
@@ -180,6 +196,27 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The database source of the script's definition statements (`script` is checked already).
+    std::optional<DatabaseSource> MakeDatabase(const std::string& script) {
+        ScriptModel model;
+        try {
+            LoadScript(script, model);
+        } catch (const ScriptError& e) {
+            errors_ += options_.script + ": " + e.what() + "\n";
+            return std::nullopt;
+        }
+        Diagnostics diagnostics;
+        auto source = MakeDatabaseSource(model, options_.payload, diagnostics);
+        for (const auto& diagnostic : diagnostics.All()) {
+            if (diagnostic.severity == Diagnostic::Severity::kWarning) {
+                report_.warnings.push_back(FormatDiagnostic(diagnostic));
+            } else {
+                errors_ += FormatDiagnostic(diagnostic) + "\n";
+            }
+        }
+        return source;
     }
 
     // A bare engine: a PE image with nothing after it. Data after the image would be read as

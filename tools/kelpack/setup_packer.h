@@ -3,7 +3,8 @@
 //   kel.lib        the archive library, with the engine message table appended when one is given
 //   NAME.res       the payload folder as a 7z archive (LZMA2), made by running 7zz, with the
 //                  dialogs folder's pages compiled into it when one is given
-//   NAME.msi|.msp  the installer database or patch
+//   NAME.msi|.msp  the installer database or patch; without one, NAME.msi is made from the
+//                  script's definition statements and the payload (database_source.h)
 //   setup.bmp      the splash picture, when one is given
 // Every input is read and checked before anything is written. Host build (runs 7zz).
 #pragma once
@@ -12,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/kelpack/database_build.h"
+
 namespace kel::tools {
 
 struct PackOptions {
     std::string script;    // script source, compiled script, or a setup program carrying one
     std::string payload;   // folder packed into NAME.res
     std::optional<std::string> dialogs;  // text forms and .kelf files, compiled into NAME.res
-    std::string database;  // the .msi or .msp
+    std::string database;  // the .msi or .msp; empty: made from the script
     bool databaseIsPatch = false;
     std::optional<std::string> bitmap;
     std::optional<std::string> messages;  // message table text appended to kel.lib
@@ -27,6 +30,7 @@ struct PackOptions {
     std::string name = "setup";
     std::string outputFolder;
     std::string sevenZip = "7zz";
+    DatabaseTools databaseTools;
 };
 
 struct PackReport {
@@ -34,7 +38,8 @@ struct PackReport {
     // Files of an earlier pack that would change how this setup runs (a database of the other
     // kind, a splash picture no longer given), removed.
     std::vector<std::string> removed;
-    // Warnings about the dialogs ("file:line: warning: ..."); the setup was written.
+    // Warnings about the dialogs and the statements the made database leaves out
+    // ("file:line: warning: ..."); the setup was written.
     std::vector<std::string> warnings;
 };
 

@@ -171,6 +171,9 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
                                     Globals().exeBaseName);
     ResumingRunPhases phases(ports_.Phases(), trace_, Globals(), ports_.actions,
                              &savedSelections);
+    SetupCacheWriter setupCache(ports_.CacheWrite(), phases.Bootstrapper(), Globals(),
+                                savedSelections, trace_);
+    phases.JoinSetupCache(setupCache);
     RunEnvironment environment{Globals(), trace_, ports_.Interpreter()};
     CommandTable commands = BuiltInCommands();
     RegisterArchiveCommands(commands, Win32ArchivePorts());

@@ -74,12 +74,12 @@ std::optional<std::string> PackedProductCode(std::string_view productCode) {
         if (dash ? guid[i] != '-' : !IsHexDigit(guid[i])) return std::nullopt;
     }
     std::string packed;
-    for (const auto [start, length] : {std::pair{0, 8}, {9, 4}, {14, 4}}) {
+    for (const auto& [start, length] : {std::pair{0, 8}, {9, 4}, {14, 4}}) {
         std::string group(guid.substr(start, length));
         std::reverse(group.begin(), group.end());
         packed += group;
     }
-    for (const auto [start, length] : {std::pair{19, 4}, {24, 12}}) {
+    for (const auto& [start, length] : {std::pair{19, 4}, {24, 12}}) {
         for (int i = start; i < start + length; i += 2) {
             packed.push_back(guid[i + 1]);
             packed.push_back(guid[i]);

@@ -2,8 +2,8 @@
 // before a removal: the installer refuses to remove (or repair, or patch) a product whose source
 // it cannot find, and the engine's sources move between runs (the media, the data folder, the
 // setup cache). The keys live under the packed product code, once per registration:
-//   per user:    HKEY_CURRENT_USER  SOFTWARE\Microsoft\Installer\Products\<packed>\SourceList\
-//   per machine: HKEY_CLASSES_ROOT  Installer\Products\<packed>\SourceList\
+//   per user:    HKEY_CURRENT_USER  SOFTWARE\Microsoft\Installer\Products\<packed>\SourceList
+//   per machine: HKEY_CLASSES_ROOT  Installer\Products\<packed>\SourceList
 // The update, for each registration that exists (the user's first):
 //  1. "LastUsedSource" keeps its type-and-index prefix (everything up to its last ";") and gets
 //     the database folder;

@@ -168,12 +168,13 @@ class MemoryRegistry : public RegistryReader, public RegistryWriter {
 
     using Key = std::tuple<RegistryRoot, std::string, unsigned>;
     using Value = std::tuple<RegistryRoot, std::string, std::string, unsigned>;
+    // A trailing backslash names the same key.
     static Key KeyOf(RegistryRoot root, const std::string& key, unsigned view) {
-        return {root, LowerCase(key), view};
+        return {root, LowerCase(Trimmed(key)), view};
     }
     static Value ValueOf(RegistryRoot root, const std::string& key, const std::string& name,
                          unsigned view) {
-        return {root, LowerCase(key), LowerCase(name), view};
+        return {root, LowerCase(Trimmed(key)), LowerCase(name), view};
     }
     std::set<Key> keys_;
     std::map<Value, std::string> values_;

@@ -95,8 +95,8 @@ void UpdateSourceList(RegistryReader& reader, RegistryWriter& writer,
     if (!packed) return;
     const unsigned type = ntFamily ? kRegistryExpandString : kRegistryString;
     const std::string tail = *packed + "\\SourceList\\";
-    UpdateRegistration(reader, writer, RegistryRoot::kCurrentUser, kUserProductsKey + tail,
-                       folders, type);
+    UpdateRegistration(reader, writer, RegistryRoot::kCurrentUser, kUserProductsKey + tail, folders,
+                       type);
     UpdateRegistration(reader, writer, RegistryRoot::kClassesRoot, kMachineProductsKey + tail,
                        folders, type);
 }

@@ -18,9 +18,9 @@ constexpr const char* kMachineList =
 
 TEST(PackedProductCode, PacksEachGroupAsTheInstallerDoes) {
     EXPECT_EQ(PackedProductCode(kProduct), "87654321CBA90FED21436587A9CBED0F");
-    for (const char* bad : {"", "12345678-9ABC-DEF0-1234-56789ABCDEF0",
-                            "{12345678-9ABC-DEF0-1234-56789ABCDEFG}",
-                            "{12345678-9ABC-DEF0-1234+56789ABCDEF0}"}) {
+    for (const char* bad :
+         {"", "12345678-9ABC-DEF0-1234-56789ABCDEF0", "{12345678-9ABC-DEF0-1234-56789ABCDEFG}",
+          "{12345678-9ABC-DEF0-1234+56789ABCDEF0}"}) {
         EXPECT_FALSE(PackedProductCode(bad)) << bad;
     }
 }
@@ -86,12 +86,14 @@ TEST_F(SourceListTest, AnEmptyNetListStartsAtOneAndNamesThatAreNoNumbersAreIgnor
     registry.AddKey(RegistryRoot::kCurrentUser, std::string(kUserList) + "Net\\");
     registry.SetText(RegistryRoot::kCurrentUser, std::string(kUserList) + "Net\\", "x9", "y");
     Update();
-    EXPECT_EQ(registry.ReadText(RegistryRoot::kCurrentUser, std::string(kUserList) + "Net\\", "1", 0)
-                  .text,
-              "C:\\cache\\");
-    EXPECT_EQ(registry.ReadText(RegistryRoot::kCurrentUser, std::string(kUserList) + "Net\\", "2", 0)
-                  .text,
-              "C:\\cache\\data\\");
+    EXPECT_EQ(
+        registry.ReadText(RegistryRoot::kCurrentUser, std::string(kUserList) + "Net\\", "1", 0)
+            .text,
+        "C:\\cache\\");
+    EXPECT_EQ(
+        registry.ReadText(RegistryRoot::kCurrentUser, std::string(kUserList) + "Net\\", "2", 0)
+            .text,
+        "C:\\cache\\data\\");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/platform/win32_drive_types.h"
 #include "engine/platform/win32_file_maintenance.h"
 #include "engine/platform/win32_file_system.h"
+#include "engine/platform/win32_installer_patching.h"
 #include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_machine_info.h"
 #include "engine/platform/win32_message_boxes.h"
@@ -40,6 +41,7 @@ struct Win32EnginePorts {
     Win32ShellFolders shellFolders;
     Win32SystemFacts system;
     Win32InstallerQuery installer;
+    Win32InstallerPatching patching;
     Win32MachineInfo machine;
     Win32SystemActions actions;
     Win32ThreadWaker waker;

@@ -10,6 +10,7 @@
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/installer/instance_commands.h"
+#include "engine/installer/patch_command.h"
 #include "engine/installer/saved_selections.h"
 #include "engine/media/archive_commands.h"
 #include "engine/media/win32_archive_binding.h"
@@ -182,6 +183,7 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     phases.JoinDefinitions(definitionPhases);
     RegisterDefinitionCommands(commands, installerLists);
     RegisterComponentCommands(commands, components);
+    RegisterPatchCommand(commands, ports_.patching);
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);
     const SystemQueryPorts queries{ports_.registry, ports_.shellFolders, ports_.machine,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/path_text.h"
 #include "engine/platform/code_page.h"
 #include "engine/script/script_error.h"
 #include "engine/startup/cache_folder.h"
@@ -35,17 +36,37 @@ constexpr const char* kProductKey =
 constexpr const char* kIdentKey =
     "SOFTWARE\\Hollowmere\\Tarnwick\\Ident.Cache\\{6E5B3F0A-8C1D-4B7E-9A2F-3D4C5B6A7E81}";
 
-// Windows refuses to copy a file onto itself; so does this double, and it counts the attempts.
+// Windows refuses to copy a file onto itself; so does this double, and it counts the attempts. It
+// also records the files written in place rather than replaced whole.
 class StrictFileSystem : public MemoryFileSystem {
   public:
     int selfCopies = 0;
+    std::vector<std::string> writtenInPlace;
+
     bool CopyTo(const std::string& from, const std::string& to) override {
         if (Key(from) == Key(to)) {
             ++selfCopies;
             return false;
         }
-        return MemoryFileSystem::CopyTo(from, to);
+        copying_ = true;
+        const bool copied = MemoryFileSystem::CopyTo(from, to);
+        copying_ = false;
+        return copied;
     }
+    bool ReplaceFileContent(const std::string& path, std::string_view data) override {
+        replacing_ = true;
+        const bool replaced = MemoryFileSystem::ReplaceFileContent(path, data);
+        replacing_ = false;
+        return replaced;
+    }
+    bool WriteFile(const std::string& path, std::string_view data) override {
+        if (!replacing_ && !copying_ && !data.empty()) writtenInPlace.push_back(FileNameOf(path));
+        return MemoryFileSystem::WriteFile(path, data);
+    }
+
+  private:
+    bool replacing_ = false;
+    bool copying_ = false;
 };
 
 // Saves through the file system, so that a locked target fails as a real save would.
@@ -166,6 +187,8 @@ TEST_F(SetupCacheWriterTest, InstallFillsTheCacheAndRegistersTheProductForTheMac
     EXPECT_EQ(save.calls,
               std::vector<std::string>{"full " + cache + "setup.dat " + kMedia + "data\\ x64"});
     EXPECT_TRUE(writer.CacheWritten());
+    // Mended: a reader finds the state files whole, the old content or the new.
+    EXPECT_TRUE(files.writtenInPlace.empty()) << files.writtenInPlace.front();
 
     const RegistryRoot machine = RegistryRoot::kLocalMachine;
     const std::string engine = cache + "setup.exe";

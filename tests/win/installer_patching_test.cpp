@@ -2,9 +2,11 @@
 // installed for real gets a network source added through the port, the engine's update then
 // points its registered source list at new folders (continuing the numbered sources after the
 // installer's own), and a patch package that does not exist is refused with the installer's code.
-#include <gtest/gtest.h>
-#include <msi.h>
 #include <windows.h>
+
+#include <msi.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>

@@ -3,6 +3,8 @@
 
 #include "engine/base/text_lines.h"
 #include "engine/installer/component_commands.h"
+#include "engine/vars/predefined_variables.h"
+#include "engine/vars/variables.h"
 
 namespace kel {
 
@@ -59,6 +61,48 @@ void SavedSelections::LoadPreviousPinList(const std::string& pinListFile) {
     if (const auto text = files_.ReadFile(pinListFile)) {
         lists_.PreviousPinList() = ReadListFile(*text);
     }
+}
+
+bool SavedSelections::SaveSelections(const std::string& path, const std::string& dataFolderLine,
+                                     const std::string& platformMode) {
+    SelectionChoices choices;
+    choices.targetDir = GetVariable(predefined::kTargetDir);
+    choices.allUsers = GetVariable(predefined::kAllUsers);
+    choices.startMenu = GetVariable(predefined::kStartMenu);
+    choices.cacheFolder = dataFolderLine;
+    choices.platformMode = platformMode;
+    choices.overrideCache = GetVariable(predefined::kOverrideCache);
+    const SelectionsFile file =
+        components_.ToFile(choices, [](const std::string& name) { return GetVariable(name); });
+    return files_.ReplaceFileContent(path, WriteSelectionsFile(file));
+}
+
+bool SavedSelections::UpdateSelectionsTail(const std::string& path,
+                                           const std::string& platformMode) {
+    const std::optional<std::string> text = files_.ReadFile(path);
+    if (!text) return true;
+    const std::optional<SelectionsFile> old = ReadSelectionsFile(*text);
+    // A damaged file is not mended here: a tail on it would not make it whole.
+    if (!old) return true;
+    SelectionChoices choices{old->targetDir, old->allUsers,  old->startMenu,
+                             old->cacheFolder, platformMode, GetVariable(predefined::kOverrideCache)};
+    SelectionsFile file =
+        components_.ToFile(choices, [](const std::string& name) { return GetVariable(name); });
+    file.names = old->names;
+    file.states = old->states;
+    file.deleted = old->deleted;
+    file.hidden = old->hidden;
+    file.fixed = old->fixed;
+    file.space = old->space;
+    return files_.ReplaceFileContent(path, WriteSelectionsFile(file));
+}
+
+bool SavedSelections::SaveRecordedProperties(const std::string& path) {
+    return files_.ReplaceFileContent(path, WriteListFile(lists_.RecordedProperties()));
+}
+
+bool SavedSelections::SavePinList(const std::string& path) {
+    return files_.ReplaceFileContent(path, WriteListFile(lists_.PinList()));
 }
 
 }  // namespace kel

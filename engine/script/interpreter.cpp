@@ -212,6 +212,7 @@ RunResult ScriptInterpreter::Run() {
     ExitProcedure();
     run_.trace.Write(run_trace::kExitScriptEnd);
 
+    phases_.NoteRunPlatformMode(run_.platformMode);
     if (phases_.EndOnEjectedMedium()) return {globals_.exitCode, true};
     phases_.WriteBackAfterRun();
     return {globals_.exitCode, false};

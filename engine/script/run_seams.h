@@ -73,6 +73,9 @@ class RunPhases : public GapNoting {
     // data, deletes the support folder and ends the process; returns only when the medium is still
     // there (the Windows host may never return from it).
     virtual bool EndOnEjectedMedium() { return false; }
+    // The run's platform mode as the statements left it, handed over after the exit procedure for
+    // the setup cache's write-back.
+    virtual void NoteRunPlatformMode(const std::string& /*platformMode*/) {}
     // Writes the setup cache back once the interpreter returns normally.
     virtual void WriteBackAfterRun() {}
 };

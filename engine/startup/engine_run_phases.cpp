@@ -38,7 +38,12 @@ void EngineRunPhases::DefinePreInitializationVariables(const ScriptModel& script
 }
 
 void EngineRunPhases::Bootstrap(const ScriptModel& script) {
+    if (cache_) cache_->SetScript(script);
     bootstrap_.Run(script, IntermediateBox());
+}
+
+void EngineRunPhases::WriteBackAfterRun() {
+    if (cache_) cache_->WriteBackAfterRun(platformMode_, IntermediateBox());
 }
 
 void EngineRunPhases::DefineInitializationVariables(const ScriptModel& script,

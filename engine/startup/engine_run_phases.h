@@ -23,6 +23,7 @@
 #include "engine/run/engine_globals.h"
 #include "engine/run/selection_restore.h"
 #include "engine/startup/setup_bootstrap.h"
+#include "engine/startup/setup_cache_writer.h"
 #include "engine/run/trace_log.h"
 #include "engine/vars/predefined_variables.h"
 
@@ -64,6 +65,11 @@ class EngineRunPhases : public RunPhases {
     // support folder, writes the premature-eject trace lines and asks for the process to end with
     // the exit code so far.
     bool EndOnEjectedMedium() override;
+    void NoteRunPlatformMode(const std::string& platformMode) override {
+        platformMode_ = platformMode;
+    }
+    // The setup cache's write-back, once the cache is joined.
+    void WriteBackAfterRun() override;
     // Handed on to the installation definitions once they are joined.
     void ResetWorkingLists() override;
     void QueueCommandHeaderProperties(const ScriptModel& script) override;
@@ -74,6 +80,11 @@ class EngineRunPhases : public RunPhases {
 
     // The run's notes reach the selection restore of the bootstrap too.
     void SetGapNotes(GapNotes* notes) override;
+
+    // The setup cache's writing side, built over this run's bootstrap (Bootstrapper()); until
+    // joined nothing is written back.
+    void JoinSetupCache(SetupCacheWriter& cache) { cache_ = &cache; }
+    SetupBootstrap& Bootstrapper() { return bootstrap_; }
 
     // One entry per statement after the check ("SKIP", "FALSE", ...).
     const std::vector<std::string>& ExecutedStatements() const { return executedStatements_; }
@@ -100,6 +111,8 @@ class EngineRunPhases : public RunPhases {
     // The lock file made by this run; empty while it holds none.
     std::string heldLock_;
     RunPhases* definitions_ = nullptr;
+    SetupCacheWriter* cache_ = nullptr;
+    std::string platformMode_{"Win32"};
 };
 
 // The interpreter's file-system redirection around a command, by the 64-bit view rules.

@@ -100,6 +100,10 @@ std::string SetupBootstrap::CacheDir(bool allUsers) {
     return location_.CacheDir(allUsers, identity_, OverrideFolder());
 }
 
+std::string SetupBootstrap::CacheBase(bool allUsers) {
+    return location_.CacheBase(allUsers, identity_, OverrideFolder());
+}
+
 void SetupBootstrap::ComputeDefaultTargetDir(bool administrator) {
     std::string programs;
     if (administrator || !ports_.system.IsNtFamily()) {

@@ -123,6 +123,7 @@ class SetupBootstrap {
     const std::string& InstalledRevisionFolder() const { return installedRevisionFolder_; }
 
     std::string CacheDir(bool allUsers);
+    std::string CacheBase(bool allUsers);
 
   private:
     bool InstanceFileBeside() const;

@@ -7,12 +7,15 @@
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_drive_types.h"
+#include "engine/platform/win32_file_maintenance.h"
 #include "engine/platform/win32_file_system.h"
+#include "engine/platform/win32_installer_patching.h"
 #include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_machine_info.h"
 #include "engine/platform/win32_message_boxes.h"
 #include "engine/platform/win32_message_pump.h"
 #include "engine/platform/win32_registry_reader.h"
+#include "engine/platform/win32_registry_writer.h"
 #include "engine/platform/win32_shell_folders.h"
 #include "engine/platform/win32_system_actions.h"
 #include "engine/platform/win32_system_facts.h"
@@ -33,9 +36,12 @@ struct Win32EnginePorts {
     Win32Wow64 wow64;
     Wow64Views wow64Views{wow64};
     Win32RegistryReader registry;
+    Win32RegistryWriter registryWriter;
+    Win32FileMaintenance maintenance;
     Win32ShellFolders shellFolders;
     Win32SystemFacts system;
     Win32InstallerQuery installer;
+    Win32InstallerPatching patching;
     Win32MachineInfo machine;
     Win32SystemActions actions;
     Win32ThreadWaker waker;
@@ -44,6 +50,7 @@ struct Win32EnginePorts {
     Win32FileApisMode fileApis;
 
     SetupPorts Setup() { return {files, registry, shellFolders, system, installer, wow64Views}; }
+    CacheWritePorts CacheWrite() { return {files, maintenance, registryWriter, system}; }
     RunPhasePorts Phases() { return {Setup(), boxes, drives, clock}; }
     InterpreterPorts Interpreter() { return {files, clock, messages, boxes, &waker, &codePage}; }
 };

@@ -10,6 +10,7 @@
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/installer/instance_commands.h"
+#include "engine/installer/patch_command.h"
 #include "engine/installer/saved_selections.h"
 #include "engine/startup/engine_commands.h"
 #include "engine/media/win32_archive_binding.h"
@@ -197,6 +198,9 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
                                     Globals().exeBaseName);
     ResumingRunPhases phases(ports_.Phases(), trace_, Globals(), ports_.actions,
                              &savedSelections);
+    SetupCacheWriter setupCache(ports_.CacheWrite(), phases.Bootstrapper(), Globals(),
+                                savedSelections, trace_);
+    phases.JoinSetupCache(setupCache);
     RunEnvironment environment{Globals(), trace_, ports_.Interpreter()};
     CommandTable commands = EngineCommands(Win32ArchivePorts());
     installerLists.SetExecutedStatements(&phases.ExecutedStatements());
@@ -204,6 +208,7 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     phases.JoinDefinitions(definitionPhases);
     RegisterDefinitionCommands(commands, installerLists);
     RegisterComponentCommands(commands, components);
+    RegisterPatchCommand(commands, ports_.patching);
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);
     const SystemQueryPorts queries{ports_.registry, ports_.shellFolders, ports_.machine,

@@ -1,6 +1,6 @@
 // The bootstrap's restore of an earlier run's files: a maintenance run replaces the lists and
 // counts the installed size, a first install starts from the built-in component, an older
-// build's choices merge, and damaged files change nothing.
+// build's choices merge, and damaged files change nothing. The cache write's saves read back.
 #include "engine/installer/saved_selections.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +81,57 @@ TEST_F(SavedSelectionsTest, DamagedFilesChangeNothing) {
     EXPECT_EQ(components.Names(), std::vector<std::string>{"QORV-PREDEF-COMPONENT"});
     EXPECT_EQ(lists.RecordedProperties(), (std::vector<std::string>{"A1", "TRUE"}));
     EXPECT_EQ(restore.PlatformMode(), "Win32");
+}
+
+// What the setup cache saves for the next run: a full write that reads back as this run's
+// choices, and a tail update that keeps the saved component lists and value lines but takes this
+// run's persisted variables and platform mode.
+TEST_F(SavedSelectionsTest, SavedFilesReadBackAndTheTailUpdateKeepsTheSavedChoices) {
+    const std::string path = std::string(kCache) + "setup.dat";
+    files.ForceFolders(kCache);
+    components.Reset();
+    components.PersistVariable("COLOUR");
+    SetVariable("COLOUR", "red\r\ngreen", "test");
+    SetVariable("TARGETDIR", "C:\\Now\\", "test");
+    SetVariable("OVERRIDECACHE", "E:\\c\\", "test");
+    lists.RecordedProperties() = {"A00000001", "TRUE"};
+    lists.PinList() = {"C:\\m\\a.lnk|X|C:\\a.exe"};
+    ASSERT_TRUE(restore.SaveSelections(path, "C:\\DATA~1\\", "x64"));
+    ASSERT_TRUE(restore.SaveRecordedProperties(std::string(kCache) + "setup.par"));
+    ASSERT_TRUE(restore.SavePinList(std::string(kCache) + "setup.lnk"));
+    EXPECT_TRUE(restore.HasPersistedVariables());
+
+    std::optional<SelectionsFile> full = ReadSelectionsFile(*files.Find(path));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->names, std::vector<std::string>{"QORV-PREDEF-COMPONENT"});
+    EXPECT_EQ(full->targetDir, "C:\\Now\\");
+    EXPECT_EQ(full->cacheFolder, "C:\\DATA~1\\");
+    EXPECT_EQ(full->pairs, (std::vector<std::pair<std::string, std::string>>{
+                               {"COLOUR", "red$NEWLINE$green"},
+                               {"QORV64WOW", "x64"},
+                               {"OVERRIDECACHE", "E:\\c\\"}}));
+    EXPECT_EQ(*files.Find(std::string(kCache) + "setup.par"), "A00000001\r\nTRUE\r\n");
+    EXPECT_EQ(*files.Find(std::string(kCache) + "setup.lnk"), "C:\\m\\a.lnk|X|C:\\a.exe\r\n");
+
+    files.AddFile(path, saved);  // an earlier run's file
+    SetVariable("COLOUR", "black", "test");
+    ASSERT_TRUE(restore.UpdateSelectionsTail(path, "Win32"));
+    std::optional<SelectionsFile> updated = ReadSelectionsFile(*files.Find(path));
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->names, (std::vector<std::string>{"QORV-PREDEF-COMPONENT", "Main", "Extras"}));
+    EXPECT_EQ(updated->targetDir, "C:\\Kel\\");
+    EXPECT_EQ(updated->pairs, (std::vector<std::pair<std::string, std::string>>{
+                                  {"COLOUR", "black"},
+                                  {"QORV64WOW", "Win32"},
+                                  {"OVERRIDECACHE", "E:\\c\\"}}));
+
+    // Nothing to update: a missing file stays missing, a damaged one stays as it is.
+    const std::string missing = std::string(kCache) + "none.dat";
+    EXPECT_TRUE(restore.UpdateSelectionsTail(missing, "Win32"));
+    EXPECT_FALSE(files.FileExists(missing));
+    files.AddFile(path, "damaged");
+    EXPECT_TRUE(restore.UpdateSelectionsTail(path, "Win32"));
+    EXPECT_EQ(*files.Find(path), "damaged");
 }
 
 }  // namespace

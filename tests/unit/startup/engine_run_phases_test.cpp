@@ -1,11 +1,12 @@
 // The engine's run phases: the single-instance lock (the empty file TempDir + RevisionCode + ".kel"
 // made before the first statement when the compiler variable SINGLEINSTANCE is "TRUE", the run
 // that ends at once while it exists, its removal at the normal end) and the end of a run whose
-// removable medium has gone.
+// removable medium has gone, and the setup cache's write-back with the run's platform mode.
 #include "engine/startup/engine_run_phases.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/vars/variables.h"
 #include "script/interpreter_fixture.h"
 #include "support/fake_setup_ports.h"
 
@@ -201,6 +202,45 @@ TEST_F(SingleInstanceLockTest, EjectedMediumEndsTheProcessWithoutTheSupportFolde
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
               (std::vector<std::string>{"    </ExitScript>", "  <RemovableMediaPrematureEject>",
                                         "  </RemovableMediaPrematureEject>", "</Tarnwick>"}));
+}
+
+// Saves the selections as a line naming the platform mode.
+class PlatformModeSave : public SelectionSave {
+  public:
+    explicit PlatformModeSave(FileSystem& files) : files_(files) {}
+    bool UpdateSelectionsTail(const std::string& path, const std::string& platformMode) override {
+        return files_.ReplaceFileContent(path, platformMode);
+    }
+    bool HasPersistedVariables() override { return true; }
+
+  private:
+    FileSystem& files_;
+};
+
+// The write-back after the run sees the platform mode the statements left, and writes into the
+// cache folder of the run's bootstrap.
+TEST_F(SingleInstanceLockTest, TheJoinedSetupCacheIsWrittenBackWithTheRunsPlatformMode) {
+    constexpr const char* kCacheDir = "C:\\ProgramData\\{3C0E7B62-5D1A-4F5E-8B3A-2A9C6D4E1F07}\\";
+    system.shellFolders.folders = {{kFolderCommonAppData, "C:\\ProgramData"}};
+    files.ForceFolders("C:\\ProgramData");
+    globals.exeBaseName = "setup";
+    MemoryFileMaintenance maintenance{files};
+    PlatformModeSave save{files};
+    EngineRunPhases phases({SetupPortsOf(system, files), boxes, drives, clock}, trace, globals);
+    SetupCacheWriter cache({files, maintenance, system.registry, system.facts},
+                           phases.Bootstrapper(), globals, save, trace);
+    phases.JoinSetupCache(cache);
+    commands.Add("Mode", [](CommandContext& c) { c.Run().platformMode = "x64"; });
+    ScriptModel script = BuildScript({{"Mode", {}}});
+    script.revisionCode = "{3C0E7B62-5D1A-4F5E-8B3A-2A9C6D4E1F07}";
+    files.AddFile(std::string(kCacheDir) + "setup.dat", "old");
+
+    RunEnvironment environment{globals, trace, {files, clock, pump, boxes}};
+    environment.commands = &commands;
+    environment.phases = &phases;
+    RunScript(script, databasePath, environment);
+    EXPECT_EQ(*files.Find(std::string(kCacheDir) + "setup.dat"), "x64");
+    EXPECT_TRUE(maintenance.hidden.count(MemoryFileSystem::Key(kCacheDir)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/ansi_text.h"
+#include "engine/platform/file_maintenance.h"
 #include "engine/platform/file_system.h"
 
 namespace kel::testing {
@@ -26,6 +27,8 @@ public:
     std::vector<unsigned> moveCodePages;       // the code page of every MoveToInCodePage
     std::map<std::string, std::string> names;  // key: folded path; the name as first made
     std::map<std::string, std::string> shortNames;  // key: folded path; what ShortPathName gives
+    // Files (folded keys) in use by a running program: removing them fails.
+    std::set<std::string> inUseFiles;
     // Folders (folded keys) that are links: what lies below them is the view of their target,
     // which removing the link leaves alone.
     std::set<std::string> links;
@@ -120,6 +123,7 @@ public:
         return WriteFile(path, data);
     }
     bool RemoveFile(const std::string& path) override {
+        if (inUseFiles.count(Key(path))) return false;
         names.erase(Key(path));
         return files.erase(Key(path)) != 0;
     }
@@ -169,6 +173,42 @@ public:
         return it == names.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
 
+    // Renames a folder with everything below it (the file-maintenance double uses it).
+    bool RenameTree(const std::string& from, const std::string& to) {
+        const std::string source = Key(from);
+        const std::string target = Key(to);
+        if (!folders.count(source) || FolderExists(to) || FileExists(to)) return false;
+        auto moved = [&](const std::string& key) { return target + key.substr(source.size()); };
+        auto inside = [&](const std::string& key) {
+            return key == source || key.rfind(source + "\\", 0) == 0;
+        };
+        std::map<std::string, std::string> keptFiles;
+        for (auto it = files.begin(); it != files.end();) {
+            if (inside(it->first)) {
+                keptFiles[moved(it->first)] = std::move(it->second);
+                it = files.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        files.merge(keptFiles);
+        std::set<std::string> keptFolders;
+        std::erase_if(folders, [&](const std::string& key) {
+            if (!inside(key)) return false;
+            keptFolders.insert(moved(key));
+            return true;
+        });
+        folders.merge(keptFolders);
+        std::set<std::string> busy;
+        std::erase_if(inUseFiles, [&](const std::string& key) {
+            if (!inside(key)) return false;
+            busy.insert(moved(key));
+            return true;
+        });
+        inUseFiles.merge(busy);
+        return true;
+    }
+
 private:
     // The last component as first made.
     void Name(const std::string& path) {
@@ -190,6 +230,37 @@ private:
         Name(to);
         return true;
     }
+};
+
+// The file-maintenance port over a memory file system: it records what it was asked.
+class MemoryFileMaintenance : public FileMaintenance {
+public:
+    explicit MemoryFileMaintenance(MemoryFileSystem& files) : files_(files) {}
+
+    std::set<std::string> hidden;                  // folded paths
+    std::map<std::string, bool> compression;       // folded path -> compressed
+    std::vector<std::string> deletedAtRestart;     // folded paths, in order
+
+    bool SetHidden(const std::string& path) override {
+        if (!files_.FolderExists(path) && !files_.FileExists(path)) return false;
+        hidden.insert(MemoryFileSystem::Key(path));
+        return true;
+    }
+    bool SetCompression(const std::string& folder, bool compressed) override {
+        if (!files_.FolderExists(folder)) return false;
+        compression[MemoryFileSystem::Key(folder)] = compressed;
+        return true;
+    }
+    bool RenameFolder(const std::string& from, const std::string& to) override {
+        return files_.RenameTree(from, to);
+    }
+    bool DeleteAtRestart(const std::string& path) override {
+        deletedAtRestart.push_back(MemoryFileSystem::Key(path));
+        return true;
+    }
+
+private:
+    MemoryFileSystem& files_;
 };
 
 }  // namespace kel::testing

@@ -139,6 +139,9 @@ int InstallerMessageHandler::Handle(unsigned messageKind, unsigned style, const 
             ApplyProgress(text);
             return 1;
         case kind::kInfo:
+            // Left to the installer: its log then records the message (the installer under Wine
+            // logs only what the handler leaves to it); it has no user interface of its own here.
+            return 0;
         case kind::kCommonData:
         case kind::kInitialize:
         case kind::kTerminate:

@@ -47,7 +47,7 @@ class HandOffRemoval {
   public:
     HandOffRemoval(WindowsInstaller& installer, std::string path)
         : installer_(installer), path_(std::move(path)) {}
-    ~HandOffRemoval() { installer_.DeleteFile(path_); }
+    ~HandOffRemoval() { installer_.RemovePrivateFile(path_); }
     HandOffRemoval(const HandOffRemoval&) = delete;
     HandOffRemoval& operator=(const HandOffRemoval&) = delete;
 
@@ -157,7 +157,7 @@ void TMSIThread::Run(WorkerSignals& signals) {
     const std::string handOff = HandOffPath();
     // A file of that name left by an earlier run that ended abruptly goes first; one that
     // cannot be removed (or is made again at once) fails the creation below.
-    ports_.installer.DeleteFile(handOff);
+    ports_.installer.RemovePrivateFile(handOff);
     HandOffRemoval removal(ports_.installer, handOff);
     const std::string handOffText = WriteHandOffFile(HandOffRecords(dataFolder, mediaFolder));
     if (!ports_.installer.WritePrivateFile(handOff, handOffText)) {

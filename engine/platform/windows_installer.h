@@ -53,7 +53,7 @@ class WindowsInstaller {
     // Creates the file new (fails when it exists) with access for the user and the system only,
     // and writes `data` into it.
     virtual bool WritePrivateFile(const std::string& path, std::string_view data) = 0;
-    virtual bool DeleteFile(const std::string& path) = 0;
+    virtual bool RemovePrivateFile(const std::string& path) = 0;
     // Waits between two tries while another installation runs.
     virtual void Sleep(unsigned milliseconds) = 0;
 };

@@ -8,6 +8,7 @@
 #include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_drive_types.h"
 #include "engine/platform/win32_file_system.h"
+#include "engine/platform/win32_installer_database.h"
 #include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_machine_info.h"
 #include "engine/platform/win32_message_boxes.h"
@@ -17,6 +18,7 @@
 #include "engine/platform/win32_system_actions.h"
 #include "engine/platform/win32_system_facts.h"
 #include "engine/platform/win32_thread_waker.h"
+#include "engine/platform/win32_windows_installer.h"
 #include "engine/platform/win32_wow64.h"
 #include "engine/platform/wow64_views.h"
 #include "engine/script/command_context.h"
@@ -36,6 +38,8 @@ struct Win32EnginePorts {
     Win32ShellFolders shellFolders;
     Win32SystemFacts system;
     Win32InstallerQuery installer;
+    Win32WindowsInstaller windowsInstaller;
+    Win32InstallerDatabases databases;
     Win32MachineInfo machine;
     Win32SystemActions actions;
     Win32ThreadWaker waker;

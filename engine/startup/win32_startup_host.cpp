@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/installer/apply_changes.h"
 #include "engine/installer/component_commands.h"
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
@@ -181,6 +182,10 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     RegisterComponentCommands(commands, components);
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);
+    // The setup cache's write after an apply joins here once it exists.
+    ApplySeam applySeam;
+    RegisterApplyCommands(commands, {ports_.windowsInstaller, ports_.databases, ports_.registry,
+                                     installerLists, instance, applySeam});
     const SystemQueryPorts queries{ports_.registry, ports_.shellFolders, ports_.machine,
                                    ports_.installer, ports_.wow64Views};
     RegisterSystemQueryCommands(commands, queries);

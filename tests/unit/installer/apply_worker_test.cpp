@@ -247,7 +247,7 @@ TEST(InstallerMessages, BoxesWhenNotSilentAndTheirSilentAnswers) {
         {k::kRestartManagerFilesInUse, "Files in Use\r\rdisk gone", kBoxIconWarning, Mode::kPause,
          1},
         {k::kOutOfDiskSpace, "Out of Disk Space\r\rdisk gone", kBoxIconError, Mode::kError, 1},
-        {k::kInfo, "", 0, Mode::kNone, 1},
+        {k::kInfo, "", 0, Mode::kNone, 0},
         {k::kResolveSource, "", 0, Mode::kNone, 0},
         {0x30, "", 0, Mode::kNone, 0},
     };
@@ -278,10 +278,10 @@ TEST(InstallerMessages, ACancelAnswersTwoAndAFailureInsideAnswersZero) {
     RecordingMessageUi ui;
     InstallerMessageHandler handler(ui, {}, true);
     ui.cancelled = true;
-    EXPECT_EQ(handler.OnInstallerMessage(Type(installer_message::kInfo), "x"), 2);
+    EXPECT_EQ(handler.OnInstallerMessage(Type(installer_message::kCommonData), "x"), 2);
     ui.cancelled = false;
     ui.throwOnReport = true;
-    EXPECT_EQ(handler.OnInstallerMessage(Type(installer_message::kInfo), "x"), 0);
+    EXPECT_EQ(handler.OnInstallerMessage(Type(installer_message::kCommonData), "x"), 0);
     handler.OnInstallerMessage(Type(installer_message::kError), "The disk is full.");
     EXPECT_EQ(handler.LastErrorMessage(), "The disk is full.");
 }

@@ -53,7 +53,7 @@ class FakeWindowsInstaller : public WindowsInstaller {
         files[path] = std::string(data);
         return true;
     }
-    bool DeleteFile(const std::string& path) override {
+    bool RemovePrivateFile(const std::string& path) override {
         deleted.push_back(path);
         return files.erase(path) > 0;
     }

@@ -23,14 +23,15 @@ fs::path InstallFolder() {
 }
 fs::path IniFolder() { return fs::path(std::getenv("WINEPREFIX")) / "drive_c" / "KelApplyIni"; }
 
-// The definitions: statement i + 1 carries header 0000000(i + 1). The extra file's statement is
-// jumped over, so its component stays off; `block` runs the statement that fails the launch
-// condition.
-std::vector<Statement> Definitions(bool block) {
+// The definitions, with the headers given in ApplyScript. The extra file's statement is jumped
+// over unless `extra`, so its component stays off; `block` runs the statement that fails the
+// launch condition.
+std::vector<Statement> Definitions(bool block, bool extra) {
     std::vector<Statement> script{
         {"Set Variable", {"GREETING", "Hello \"quoted\" world"}},
         {"Install Files", {"main", "", "$TARGETDIR$"}},
-        {"GoTo Label", {"skip"}},
+        {"GoTo Label", {extra ? "extra" : "skip"}},
+        {"Label", {"extra"}},
         {"Install Files", {"extra", "", "$TARGETDIR$"}},
         {"Label", {"skip"}},
         {"Write Registry", {"2", "Software\\Kel Apply", "$GREETING$", "", ""}},
@@ -40,8 +41,9 @@ std::vector<Statement> Definitions(bool block) {
     return script;
 }
 
-ScriptModel ApplyScript(bool install, bool remove, bool block, const std::string& out) {
-    std::vector<Statement> statements = Definitions(block);
+ScriptModel ApplyScript(bool install, bool remove, bool block, const std::string& out,
+                        bool extra = false) {
+    std::vector<Statement> statements = Definitions(block, extra);
     statements.push_back({"Apply Changes", {"", "$RESULT$", install ? "TRUE" : "FALSE",
                                             remove ? "TRUE" : "FALSE"}});
     statements.push_back({"Is MSI Setup Installed", {kProductCode, "STATE"}});
@@ -54,10 +56,10 @@ ScriptModel ApplyScript(bool install, bool remove, bool block, const std::string
     model.productCode = kProductCode;
     // Headers of the definition statements (statement index in the script, from 0).
     const std::pair<const char*, const char*> headers[] = {
-        {"00000001", "1"}, {"00000002", "3"}, {"00000003", "5"}, {"00000004", "6"},
-        {"00000009", "7"}};
+        {"00000001", "1"}, {"00000002", "4"}, {"00000003", "6"}, {"00000004", "7"},
+        {"00000009", "8"}};
     for (const auto& [header, index] : headers) {
-        if (!block && std::string(index) == "7") continue;
+        if (!block && std::string(index) == "8") continue;
         model.commandHeaderTable.Add(header);
         model.commandHeaderTable.Add(index);
     }
@@ -98,6 +100,41 @@ TEST_F(ApplyChangesE2E, InstallLeavesTheSwitchedOnRowsAndRemoveTakesThemAway) {
     EXPECT_FALSE(fs::exists(InstallFolder() / "main.txt"));
     // The entry goes; the installer under Wine leaves the emptied file behind.
     EXPECT_EQ(ReadBytes(IniFolder() / "kel.ini").find("dark blue"), std::string::npos);
+    fs::remove_all(IniFolder());
+}
+
+TEST_F(ApplyChangesE2E, ARepairRestoresADeletedFileAndAModifyAddsAComponent) {
+    fs::create_directories(IniFolder());
+    SetupRun install(TestName() + "Install");
+    WriteApplySetup(install, ApplyScript(true, false, false, WindowsPath(install.work / "out.txt")));
+    EXPECT_EQ(install.Run({"/S", "COLOUR=green"}), 0);
+    ASSERT_TRUE(fs::exists(InstallFolder() / "main.txt"));
+    fs::remove(InstallFolder() / "main.txt");
+
+    SetupRun repair(TestName() + "Repair");
+    WriteApplySetup(repair, ApplyScript(true, false, false, WindowsPath(repair.work / "out.txt")));
+    EXPECT_EQ(repair.Run({"/S", "COLOUR=green"}), 0);
+    EXPECT_EQ(TextFileLines(repair.work / "out.txt"),
+              std::vector<std::string>{"COMPLETE||TRUE|Hello \"quoted\" world|green"});
+    EXPECT_TRUE(fs::exists(InstallFolder() / "main.txt"));
+    EXPECT_FALSE(fs::exists(InstallFolder() / "extra.txt"));
+
+    SetupRun modify(TestName() + "Modify");
+    WriteApplySetup(modify,
+                    ApplyScript(true, false, false, WindowsPath(modify.work / "out.txt"), true));
+    EXPECT_EQ(modify.Run({"/S", "COLOUR=green"}), 0);
+    EXPECT_EQ(TextFileLines(modify.work / "out.txt"),
+              std::vector<std::string>{"COMPLETE||TRUE|Hello \"quoted\" world|green"});
+    EXPECT_TRUE(fs::exists(InstallFolder() / "extra.txt"));
+
+    SetupRun remove(TestName() + "Remove");
+    WriteApplySetup(remove,
+                    ApplyScript(false, true, false, WindowsPath(remove.work / "out.txt"), true));
+    EXPECT_EQ(remove.Run({"/S", "COLOUR=green"}), 0);
+    EXPECT_EQ(TextFileLines(remove.work / "out.txt"),
+              std::vector<std::string>{"COMPLETE||FALSE||"});
+    EXPECT_FALSE(fs::exists(InstallFolder() / "main.txt"));
+    EXPECT_FALSE(fs::exists(InstallFolder() / "extra.txt"));
     fs::remove_all(IniFolder());
 }
 

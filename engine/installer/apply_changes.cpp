@@ -102,8 +102,8 @@ void WriteApplyHeader(const CommandContext& context, const MsiThreadInputs& inpu
         }
         return WriteCommaText(shown);
     };
-    trace.Write("=== " + GetVariable(name::kTitle) + ": Applying Changes @" +
-                clock.ShortDate(now) + " " + clock.LongTime(now) + " ===");
+    trace.Write("=== " + GetVariable(name::kTitle) + ": Applying Changes @" + clock.ShortDate(now) +
+                " " + clock.LongTime(now) + " ===");
     trace.Write("");
     const std::pair<const char*, std::string> sections[] = {
         {"*** Variables ***", pairs(inputs.variables)},
@@ -172,9 +172,8 @@ void ApplyChanges(CommandContext& context, const ApplyPorts& ports) {
     inputs.allUsers = allUsers;
     inputs.disableRollback = IsTrueText(GetVariable(kDisableRollback));
     inputs.disableRestartManager = IsTrueText(GetVariable(kDisableRestartManager));
-    inputs.advertisedBefore =
-        context.Ports().files.FolderExists(WithTrailingBackslash(GetVariable(kEngineCache)) +
-                                           kAdvertisedMarkerFolder);
+    inputs.advertisedBefore = context.Ports().files.FolderExists(
+        WithTrailingBackslash(GetVariable(kEngineCache)) + kAdvertisedMarkerFolder);
     inputs.silent = IsTrueText(GetVariable(name::kSilent));
     inputs.caption = GetVariable(name::kTitle);
     inputs.owner = run.seams.dialogs.CurrentWindowHandle();
@@ -193,12 +192,11 @@ void ApplyChanges(CommandContext& context, const ApplyPorts& ports) {
     WriteApplyHeader(context, inputs, ports.lists.RecordedProperties());
 
     const std::string platformMode = run.platformMode;
-    MsiThreadPorts threadPorts{ports.installer, context.Ports().files, context.Ports().clock,
-                               context.Ports().boxes, [&ports, &editor, databasePath,
-                                                       platformMode] {
-                                   EditForInstall(editor, ports.lists, ports.instance,
-                                                  databasePath, false, platformMode);
-                               }};
+    MsiThreadPorts threadPorts{
+        ports.installer, context.Ports().files, context.Ports().clock, context.Ports().boxes,
+        [&ports, &editor, databasePath, platformMode] {
+            EditForInstall(editor, ports.lists, ports.instance, databasePath, false, platformMode);
+        }};
     SetVariable(progress_var::kFinished, "FALSE", kPublishProgressReason);
     SetVariable(progress_var::kCancelled, "FALSE", kPublishProgressReason);
     WriteProgress("", 0, 0, 0);

@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNewlineMarker = "$NEWLINE$";
 
+// clang-format off
 constexpr std::array kReservedProperties = {
     "MSIDISABLEEEUI", "MSIUNINSTALLSUPERSEDEDCOMPONENTS", "MSIRESTARTMANAGERCONTROL",
     "MSIARPSETTINGSIDENTIFIER", "MsiLogging", "MsiLogFileLocation", "MsiSystemRebootPending",
@@ -57,10 +58,9 @@ constexpr std::array kReservedProperties = {
     "CURRENTDIRECTORY", "DATABASE", "SUPPORTDIR", "PACKAGECODE", "PACKAGECODECHANGING",
     "SOURCEDIRPRODUCT",
 };
+// clang-format on
 
-std::string AllUsersPiece(bool allUsers) {
-    return allUsers ? "ALLUSERS=1 " : "ALLUSERS=\"\" ";
-}
+std::string AllUsersPiece(bool allUsers) { return allUsers ? "ALLUSERS=1 " : "ALLUSERS=\"\" "; }
 
 std::string SourceTail(const CommandLineInputs& inputs) {
     return InstallerProperty("SRCDIR", inputs.dataFolder) +

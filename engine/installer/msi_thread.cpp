@@ -96,7 +96,8 @@ void TMSIThread::Execute(WorkerSignals& signals) {
         outcome_.failed = true;
         outcome_.errorText = TrimErrorText(error.what());
     }
-    if (outcome_.failed && outcome_.errorText.empty()) outcome_.errorText = inputs_.generalFailureText;
+    if (outcome_.failed && outcome_.errorText.empty())
+        outcome_.errorText = inputs_.generalFailureText;
     const std::size_t dot = outcome_.errorText.find('.');
     if (dot != std::string::npos && dot + 1 == outcome_.errorText.size()) {
         outcome_.errorText.pop_back();

@@ -201,7 +201,8 @@ bool Win32WindowsInstaller::WritePrivateFile(const std::string& path, std::strin
     std::size_t written = 0;
     while (written < data.size()) {
         DWORD chunk = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(data.size() - written, 1u << 20));
+        const DWORD wanted =
+            static_cast<DWORD>(std::min<std::size_t>(data.size() - written, 1u << 20));
         if (!WriteFile(file.Get(), data.data() + written, wanted, &chunk, nullptr) || chunk == 0) {
             file.Reset();
             DeleteFileA(path.c_str());

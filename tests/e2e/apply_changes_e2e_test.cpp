@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "setup_run.h"
 
@@ -44,8 +45,8 @@ std::vector<Statement> Definitions(bool block, bool extra) {
 ScriptModel ApplyScript(bool install, bool remove, bool block, const std::string& out,
                         bool extra = false) {
     std::vector<Statement> statements = Definitions(block, extra);
-    statements.push_back({"Apply Changes", {"", "$RESULT$", install ? "TRUE" : "FALSE",
-                                            remove ? "TRUE" : "FALSE"}});
+    statements.push_back(
+        {"Apply Changes", {"", "$RESULT$", install ? "TRUE" : "FALSE", remove ? "TRUE" : "FALSE"}});
     statements.push_back({"Is MSI Setup Installed", {kProductCode, "STATE"}});
     statements.push_back({"Read Registry", {"REG", "2", "Software\\Kel Apply", "Greeting"}});
     statements.push_back(
@@ -55,9 +56,11 @@ ScriptModel ApplyScript(bool install, bool remove, bool block, const std::string
     ScriptModel model = MakeScript(statements);
     model.productCode = kProductCode;
     // Headers of the definition statements (statement index in the script, from 0).
-    const std::pair<const char*, const char*> headers[] = {
-        {"00000001", "1"}, {"00000002", "4"}, {"00000003", "6"}, {"00000004", "7"},
-        {"00000009", "8"}};
+    const std::pair<const char*, const char*> headers[] = {{"00000001", "1"},
+                                                           {"00000002", "4"},
+                                                           {"00000003", "6"},
+                                                           {"00000004", "7"},
+                                                           {"00000009", "8"}};
     for (const auto& [header, index] : headers) {
         if (!block && std::string(index) == "8") continue;
         model.commandHeaderTable.Add(header);
@@ -81,8 +84,7 @@ TEST_F(ApplyChangesE2E, InstallLeavesTheSwitchedOnRowsAndRemoveTakesThemAway) {
     EXPECT_EQ(install.Run({"/S", "COLOUR=dark blue"}), 0);
     EXPECT_TRUE(install.Boxes().empty());
     EXPECT_EQ(TextFileLines(install.work / "out.txt"),
-              std::vector<std::string>{
-                  "COMPLETE||TRUE|Hello \"quoted\" world|dark blue"});
+              std::vector<std::string>{"COMPLETE||TRUE|Hello \"quoted\" world|dark blue"});
     EXPECT_TRUE(fs::exists(InstallFolder() / "main.txt"));
     EXPECT_FALSE(fs::exists(InstallFolder() / "extra.txt")) << "its statement never ran";
     EXPECT_TRUE(fs::exists(install.work / "trace.installer.log"));
@@ -106,7 +108,8 @@ TEST_F(ApplyChangesE2E, InstallLeavesTheSwitchedOnRowsAndRemoveTakesThemAway) {
 TEST_F(ApplyChangesE2E, ARepairRestoresADeletedFileAndAModifyAddsAComponent) {
     fs::create_directories(IniFolder());
     SetupRun install(TestName() + "Install");
-    WriteApplySetup(install, ApplyScript(true, false, false, WindowsPath(install.work / "out.txt")));
+    WriteApplySetup(install,
+                    ApplyScript(true, false, false, WindowsPath(install.work / "out.txt")));
     EXPECT_EQ(install.Run({"/S", "COLOUR=green"}), 0);
     ASSERT_TRUE(fs::exists(InstallFolder() / "main.txt"));
     fs::remove(InstallFolder() / "main.txt");
@@ -150,6 +153,29 @@ TEST_F(ApplyChangesE2E, AFailingLaunchConditionIsAnErrorWithAText) {
     EXPECT_TRUE(lines[0].ends_with("|FALSE||")) << lines[0];
     EXPECT_FALSE(fs::exists(InstallFolder() / "main.txt"));
     EXPECT_TRUE(fs::exists(run.work / "trace.installer.log"));
+}
+
+TEST_F(ApplyChangesE2E, RemovingWhatIsNotInstalledChangesNothingADamagedDatabaseIsAnError) {
+    // The installer runs the removal of a product it does not have to its end, changing nothing:
+    // the apply reports what the installer reported.
+    SetupRun remove(TestName() + "Remove");
+    WriteApplySetup(remove, ApplyScript(false, true, false, WindowsPath(remove.work / "out.txt")));
+    EXPECT_EQ(remove.Run({"/S", "COLOUR=red"}), 0);
+    EXPECT_EQ(TextFileLines(remove.work / "out.txt"),
+              std::vector<std::string>{"COMPLETE||FALSE||"});
+    std::vector<std::string> lines;
+
+    SetupRun damaged(TestName() + "Damaged");
+    WriteApplySetup(damaged,
+                    ApplyScript(true, false, false, WindowsPath(damaged.work / "out.txt")));
+    std::ofstream(damaged.dist / (damaged.baseName + ".msi"), std::ios::binary) << "not a database";
+    EXPECT_EQ(damaged.Run({"/S", "COLOUR=red"}), 0);
+    lines = TextFileLines(damaged.work / "out.txt");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("ERROR|")) << lines[0];
+    EXPECT_FALSE(lines[0].starts_with("ERROR||")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("|FALSE||")) << lines[0];
+    EXPECT_FALSE(fs::exists(InstallFolder() / "main.txt"));
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 // made new (a second creation fails), carries a protected DACL with exactly SYSTEM and the
 // current user, and is removed; the installer's texts for its codes; a package that does not
 // exist is refused with its code while the handler is called safely; short paths.
-#include <gtest/gtest.h>
-
-#include <windows.h>
 #include <aclapi.h>
+#include <gtest/gtest.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <fstream>
 #include <string>

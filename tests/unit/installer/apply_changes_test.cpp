@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/installer/installer_messages.h"
 #include "installer/fake_windows_installer.h"
 #include "script/interpreter_fixture.h"
 #include "support/fake_system.h"
@@ -58,8 +59,7 @@ class ApplyChangesTest : public InterpreterTest {
   protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        RegisterApplyCommands(commands,
-                              {installer, databases, registry, lists, instance, seam});
+        RegisterApplyCommands(commands, {installer, databases, registry, lists, instance, seam});
         globals.sourceDataDir = "C:\\Setup\\data\\";
         globals.tempDir = "C:\\temp\\";
         globals.silentMode = true;
@@ -99,11 +99,19 @@ TEST_F(ApplyChangesTest, OutcomesGiveTheResultWordAndTheCacheWrite) {
         {"install", kInstallSuccess, "TRUE", "FALSE", "COMPLETE||FALSE", {"cache COMPLETE i"}},
         {"advertise", kInstallSuccess, "FALSE", "FALSE", "COMPLETE||FALSE", {"cache COMPLETE"}},
         {"reboot", kInstallRebootRequired, "TRUE", "FALSE", "REBOOT||TRUE", {"cache REBOOT i"}},
-        {"failure", kInstallFailure, "TRUE", "FALSE",
-         "ERROR|Fatal error during installation|FALSE", {}},
+        {"failure",
+         kInstallFailure,
+         "TRUE",
+         "FALSE",
+         "ERROR|Fatal error during installation|FALSE",
+         {}},
         {"remove", kInstallSuccess, "FALSE", "TRUE", "COMPLETE||FALSE", {}},
-        {"both", kInstallSuccess, "TRUE", "TRUE",
-         std::string("ERROR|") + kInstallAndRemoveRefused + "|FALSE", {}},
+        {"both",
+         kInstallSuccess,
+         "TRUE",
+         "TRUE",
+         std::string("ERROR|") + kInstallAndRemoveRefused + "|FALSE",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -116,6 +124,19 @@ TEST_F(ApplyChangesTest, OutcomesGiveTheResultWordAndTheCacheWrite) {
         EXPECT_EQ(seam.calls, c.cache);
         EXPECT_EQ(installer.commandLines.size(), std::string(c.label) == "both" ? 0u : 1u);
     }
+}
+
+TEST_F(ApplyChangesTest, ACancelDuringTheInstallerIsCancelWithTheInstallersText) {
+    // The progress page's poll timer passes the user's cancel on through QORV_thCancelled; the
+    // handler answers it and Windows' installer rolls back with 1602 (Wine's would go on).
+    installer.codes = {kInstallUserExit};
+    installer.messages = {{installer_message::kProgress << 24, "1: 2 2: 1 "}};
+    installer.duringRun = [] { SetVariable("QORV_thCancelled", "TRUE", "Test"); };
+    installer.errorTexts[kInstallUserExit] = "User cancelled installation.";
+    Apply("TRUE", "FALSE");
+    EXPECT_EQ(installer.answers, std::vector<int>{2});
+    EXPECT_EQ(Output(), std::vector<std::string>{"CANCEL|User cancelled installation|FALSE"});
+    EXPECT_TRUE(seam.calls.empty());
 }
 
 TEST_F(ApplyChangesTest, AllUsersFollowsTheTruthRuleForTheEntryAndTheCommandLine) {

@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string("ADDLOCAL=ALL ALLUSERS=\"\" ") + kArp + kTail},
         CommandLineCase{"advertise", Inputs(ApplyMode::kAdvertise),
                         std::string("ADVERTISE=ALL ALLUSERS=\"\" ") + kArp + kTail},
-        CommandLineCase{"modify or repair", Inputs(ApplyMode::kInstall, 5),
-                        std::string("REINSTALL=ALL REINSTALLMODE=vomus ALLUSERS=\"\" ") + kArp +
-                            kTail},
+        CommandLineCase{
+            "modify or repair", Inputs(ApplyMode::kInstall, 5),
+            std::string("REINSTALL=ALL REINSTALLMODE=vomus ALLUSERS=\"\" ") + kArp + kTail},
         CommandLineCase{"install after an advertisement", Inputs(ApplyMode::kInstall, 5, true),
                         std::string("ADDLOCAL=ALL ADVERTISE=\"\" ALLUSERS=\"\" ") + kArp + kTail},
         CommandLineCase{"remove", Inputs(ApplyMode::kRemove, 5),
@@ -112,8 +112,9 @@ TEST(CommandLineQuoting, AQuoteInAValueCannotAddAProperty) {
     EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(),
                             [](const std::string& p) { return p.starts_with("INSTALLLEVEL"); }),
               0);
-    EXPECT_NE(std::find(pieces.begin(), pieces.end(), "ARPINSTALLLOCATION=C:\\a\" INSTALLLEVEL=\"1"),
-              pieces.end());
+    EXPECT_NE(
+        std::find(pieces.begin(), pieces.end(), "ARPINSTALLLOCATION=C:\\a\" INSTALLLEVEL=\"1"),
+        pieces.end());
 }
 
 // --- the hand-off file
@@ -298,8 +299,8 @@ class MsiThreadTest : public ::testing::Test {
         inputs.dataFolder = "C:\\Setup\\data\\";
         inputs.tempFolder = "C:\\temp\\";
         inputs.variables = {"TITLE", "Kel", "ALLUSERS", "TRUE", "PASSWORD", "se\"cr'et"};
-        inputs.properties = {"A00000001", "TRUE", "P00000001_1", "C:\\Gone\\Folder",
-                             "P00000002_1", "line$NEWLINE$two"};
+        inputs.properties = {"A00000001",        "TRUE",        "P00000001_1",
+                             "C:\\Gone\\Folder", "P00000002_1", "line$NEWLINE$two"};
         inputs.installerLogPath = "C:\\logs\\setup.installer.log";
     }
     MsiThreadOutcome RunThread(std::function<void()> edit = {}) {
@@ -324,11 +325,13 @@ TEST_F(MsiThreadTest, AnInstallHandsOverEveryValueAndRemovesTheFileAfterwards) {
     EXPECT_FALSE(outcome.rebootNeeded);
     ASSERT_EQ(installer.handOffSeen.size(), 1u);
     const std::vector<HandOffRecord> records = ReadHandOffFile(installer.handOffSeen[0]);
-    const std::vector<HandOffRecord> expected{
-        {"SourceDir", "C:\\Setup\\data\\"}, {"MEDIAPACKAGEPATH", "\\Setup\\"},
-        {"A00000001", "TRUE"},              {"P00000001_1", "C:\\Gone\\Folder"},
-        {"P00000002_1", "line\r\ntwo"},     {"TITLE", "Kel"},
-        {"PASSWORD", "se\"cr'et"}};
+    const std::vector<HandOffRecord> expected{{"SourceDir", "C:\\Setup\\data\\"},
+                                              {"MEDIAPACKAGEPATH", "\\Setup\\"},
+                                              {"A00000001", "TRUE"},
+                                              {"P00000001_1", "C:\\Gone\\Folder"},
+                                              {"P00000002_1", "line\r\ntwo"},
+                                              {"TITLE", "Kel"},
+                                              {"PASSWORD", "se\"cr'et"}};
     EXPECT_EQ(records, expected);
     EXPECT_TRUE(installer.files.empty());
     EXPECT_EQ(installer.logPath, "C:\\logs\\setup.installer.log");

@@ -39,7 +39,8 @@ class FakeWindowsInstaller : public WindowsInstaller {
         commandLines.push_back(commandLine);
         for (const auto& [path, content] : files) handOffSeen.push_back(content);
         if (duringRun) duringRun();
-        for (const auto& [type, text] : messages) answers.push_back(sink.OnInstallerMessage(type, text));
+        for (const auto& [type, text] : messages)
+            answers.push_back(sink.OnInstallerMessage(type, text));
         const unsigned code = codes.front();
         if (codes.size() > 1) codes.pop_front();
         return code;

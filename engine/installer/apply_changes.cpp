@@ -1,6 +1,7 @@
 // "Apply Changes" (see apply_changes.h).
 #include "engine/installer/apply_changes.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/base/ansi_text.h"
@@ -94,11 +95,14 @@ void WriteApplyHeader(const CommandContext& context, const MsiThreadInputs& inpu
     if (trace.Path().empty()) return;
     Clock& clock = context.Ports().clock;
     const LocalTime now = clock.Now();
-    auto pairs = [](const std::vector<std::string>& items) {
+    const std::vector<std::string> hidden = PropertiesHoldingSecrets(inputs.variables, recorded);
+    auto pairs = [&hidden](const std::vector<std::string>& items) {
         std::vector<std::string> shown;
         for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+            const bool secret = IsSecretName(items[i]) ||
+                                std::find(hidden.begin(), hidden.end(), items[i]) != hidden.end();
             shown.push_back(items[i]);
-            shown.push_back(IsSecretName(items[i]) ? kHiddenValue : items[i + 1]);
+            shown.push_back(secret ? kHiddenValue : items[i + 1]);
         }
         return WriteCommaText(shown);
     };
@@ -254,11 +258,6 @@ std::string UninstallStringFolder(const std::string& uninstallString) {
 
 std::string InstallerLogPath(const std::string& traceLogPath) {
     return FolderOf(traceLogPath) + BaseNameWithoutExtension(traceLogPath) + kInstallerLogSuffix;
-}
-
-bool IsSecretName(std::string_view name) {
-    return FindIgnoreCase(name, "PASSWORD") != std::string_view::npos ||
-           FindIgnoreCase(name, "PWD") != std::string_view::npos;
 }
 
 void RegisterApplyCommands(CommandTable& table, ApplyPorts ports) {

@@ -68,7 +68,5 @@ std::string UninstallStringFolder(const std::string& uninstallString);
 // The installer's log beside the trace log: "C:\logs\setup.log" gives
 // "C:\logs\setup.installer.log".
 std::string InstallerLogPath(const std::string& traceLogPath);
-// Whether a variable's value is kept out of logs (its name mentions a password).
-bool IsSecretName(std::string_view name);
 
 }  // namespace kel

@@ -1,6 +1,7 @@
 // Command lines and the hand-off file of an installer run (see apply_command_line.h).
 #include "engine/installer/apply_command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -63,7 +64,13 @@ constexpr std::array kReservedProperties = {
 std::string AllUsersPiece(bool allUsers) { return allUsers ? "ALLUSERS=1 " : "ALLUSERS=\"\" "; }
 
 std::string SourceTail(const CommandLineInputs& inputs) {
-    return InstallerProperty("SRCDIR", inputs.dataFolder) +
+    std::string hidden;
+    for (const std::string& name : inputs.hiddenProperties) {
+        if (!hidden.empty()) hidden += ';';
+        hidden += name;
+    }
+    return (hidden.empty() ? std::string() : InstallerProperty("MSIHIDDENPROPERTIES", hidden)) +
+           InstallerProperty("SRCDIR", inputs.dataFolder) +
            InstallerProperty("SOURCELIST", inputs.sourceList) +
            InstallerProperty("MEDIAPACKAGEPATH", inputs.mediaFolder) +
            std::string(kRebootReallySuppress);
@@ -151,6 +158,31 @@ std::vector<HandOffRecord> ReadHandOffFile(std::string_view text) {
                            ReplaceAll(lines[i + 1], kNewlineMarker, kLineEnd, true)});
     }
     return records;
+}
+
+bool IsSecretName(std::string_view name) {
+    return FindIgnoreCase(name, "PASSWORD") != std::string_view::npos ||
+           FindIgnoreCase(name, "PWD") != std::string_view::npos;
+}
+
+std::vector<std::string> PropertiesHoldingSecrets(const std::vector<std::string>& variables,
+                                                  const std::vector<std::string>& properties) {
+    std::vector<std::string> secrets;
+    for (std::size_t i = 0; i + 1 < variables.size(); i += 2) {
+        if (IsSecretName(variables[i]) && !variables[i + 1].empty()) {
+            secrets.push_back(variables[i + 1]);
+        }
+    }
+    std::vector<std::string> hidden;
+    for (std::size_t i = 0; i + 1 < properties.size(); i += 2) {
+        const bool secret =
+            IsSecretName(properties[i]) ||
+            std::find(secrets.begin(), secrets.end(), properties[i + 1]) != secrets.end();
+        if (secret && std::find(hidden.begin(), hidden.end(), properties[i]) == hidden.end()) {
+            hidden.push_back(properties[i]);
+        }
+    }
+    return hidden;
 }
 
 bool IsReservedInstallerProperty(std::string_view name) {

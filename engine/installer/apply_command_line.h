@@ -4,7 +4,8 @@
 //
 // Every value on the command line is quoted by the installer's own syntax: between double quotes,
 // a double quote inside doubled. A folder or a TARGETDIR holding a quote therefore stays one value
-// and cannot add a property of its own to the line.
+// and cannot add a property of its own to the line. Recorded properties that carry a password's
+// value are named in MSIHIDDENPROPERTIES, so that the installer's log does not show them.
 //
 // The hand-off file is a sequence of records of three CR LF lines: the name, the value and "$ex".
 // A value's line breaks (CR LF, and a CR or LF alone) are written as "$NEWLINE$", so that every
@@ -35,6 +36,8 @@ struct CommandLineInputs {
     std::string dataFolder;
     std::string mediaFolder;
     std::string sourceList;
+    // Properties whose values the installer keeps out of its log.
+    std::vector<std::string> hiddenProperties;
 };
 
 inline constexpr std::string_view kHandOffRecordEnd = "$ex";
@@ -56,6 +59,12 @@ struct HandOffRecord {
 std::string WriteHandOffFile(const std::vector<HandOffRecord>& records);
 // The records of a hand-off file's text; an incomplete last record is dropped.
 std::vector<HandOffRecord> ReadHandOffFile(std::string_view text);
+
+// Whether a variable's value is kept out of logs (its name mentions a password).
+bool IsSecretName(std::string_view name);
+// The recorded properties (name and value pairs) that carry the value of a secret variable.
+std::vector<std::string> PropertiesHoldingSecrets(const std::vector<std::string>& variables,
+                                                  const std::vector<std::string>& properties);
 
 // The installer's own properties, which the script's variables never shadow in the hand-off
 // file (compared ignoring case).

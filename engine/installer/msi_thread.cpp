@@ -193,6 +193,7 @@ void TMSIThread::Run(WorkerSignals& signals) {
     line.dataFolder = dataFolder;
     line.mediaFolder = mediaFolder;
     line.sourceList = dataFolder + ";" + databaseFolder;
+    line.hiddenProperties = PropertiesHoldingSecrets(inputs_.variables, inputs_.properties);
     outcome_.commandLine = InstallerCommandLine(line);
 
     WorkerMessageUi ui(ports_.boxes, ports_.clock, inputs_.caption, inputs_.owner,

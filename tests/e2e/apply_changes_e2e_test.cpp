@@ -38,6 +38,9 @@ std::vector<Statement> Definitions(bool block, bool extra) {
         {"Write Registry", {"2", "Software\\Kel Apply", "$GREETING$", "", ""}},
         {"Edit INI File", {"C:\\KelApplyIni\\", "kel.ini", "", "Main", "Colour", "$COLOUR$"}},
     };
+    // A definition whose value is a password: the logs never show it.
+    script.push_back({"Set Variable", {"DBPASSWORD", "kel-s3cret-value"}});
+    script.push_back({"Create Folder", {"$DBPASSWORD$"}});
     if (block) script.push_back({"Create Folder", {"C:\\KelApplyBlocked"}});
     return script;
 }
@@ -56,13 +59,11 @@ ScriptModel ApplyScript(bool install, bool remove, bool block, const std::string
     ScriptModel model = MakeScript(statements);
     model.productCode = kProductCode;
     // Headers of the definition statements (statement index in the script, from 0).
-    const std::pair<const char*, const char*> headers[] = {{"00000001", "1"},
-                                                           {"00000002", "4"},
-                                                           {"00000003", "6"},
-                                                           {"00000004", "7"},
-                                                           {"00000009", "8"}};
+    const std::pair<const char*, const char*> headers[] = {{"00000001", "1"}, {"00000002", "4"},
+                                                           {"00000003", "6"}, {"00000004", "7"},
+                                                           {"00000005", "9"}, {"00000009", "10"}};
     for (const auto& [header, index] : headers) {
-        if (!block && std::string(index) == "8") continue;
+        if (!block && std::string(index) == "10") continue;
         model.commandHeaderTable.Add(header);
         model.commandHeaderTable.Add(index);
     }
@@ -88,6 +89,14 @@ TEST_F(ApplyChangesE2E, InstallLeavesTheSwitchedOnRowsAndRemoveTakesThemAway) {
     EXPECT_TRUE(fs::exists(InstallFolder() / "main.txt"));
     EXPECT_FALSE(fs::exists(InstallFolder() / "extra.txt")) << "its statement never ran";
     EXPECT_TRUE(fs::exists(install.work / "trace.installer.log"));
+    // The installer is told to hide the property that carries the password. Windows' installer
+    // then logs its value as asterisks; the installer under Wine ignores the list in its
+    // property dump (tests/wine-facts.md), so only the request can be checked here.
+    EXPECT_NE(
+        ReadBytes(install.work / "trace.installer.log").find("MSIHIDDENPROPERTIES = P00000005_1"),
+        std::string::npos);
+    const std::string trace = ReadBytes(install.work / "trace.log");
+    EXPECT_EQ(trace.find(std::string("k\0e\0l\0-\0s\0003\0c", 13)), std::string::npos);
     // The hand-off file is gone once the installer has run.
     for (const std::string& entry : install.TempEntries()) {
         EXPECT_EQ(entry.find(kProductCode), std::string::npos) << entry;

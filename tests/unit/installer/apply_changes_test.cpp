@@ -173,6 +173,8 @@ TEST_F(ApplyChangesTest, AMissingDatabaseIsAnErrorWithItsName) {
 TEST_F(ApplyChangesTest, RecordsTheTemporaryFolderAndKeepsPasswordsOutOfTheTrace) {
     EnableTrace();
     Apply("TRUE", "FALSE", {Assign("DBPASSWORD", "s3cret")});
+    lists.RecordProperty("P00000001_1", "s3cret");
+    Apply("TRUE", "FALSE", {Assign("DBPASSWORD", "s3cret")});
     const std::vector<std::string>& recorded = lists.RecordedProperties();
     const auto msintemp = std::find(recorded.begin(), recorded.end(), kMsiTempProperty);
     ASSERT_NE(msintemp, recorded.end());
@@ -185,8 +187,10 @@ TEST_F(ApplyChangesTest, RecordsTheTemporaryFolderAndKeepsPasswordsOutOfTheTrace
     }
     EXPECT_TRUE(header);
     // The hand-off file carries it: the database's custom actions may need it.
-    ASSERT_EQ(installer.handOffSeen.size(), 1u);
+    ASSERT_EQ(installer.handOffSeen.size(), 2u);
     EXPECT_NE(installer.handOffSeen[0].find("DBPASSWORD\r\ns3cret\r\n$ex"), std::string::npos);
+    EXPECT_NE(installer.commandLines[1].find("MSIHIDDENPROPERTIES=\"P00000001_1\""),
+              std::string::npos);
 }
 
 }  // namespace

@@ -339,6 +339,21 @@ TEST_F(MsiThreadTest, AnInstallHandsOverEveryValueAndRemovesTheFileAfterwards) {
     EXPECT_EQ(GetVariable(progress_var::kFinished), "TRUE");
 }
 
+TEST_F(MsiThreadTest, PropertiesCarryingAPasswordAreHiddenFromTheInstallersLog) {
+    inputs.properties.insert(inputs.properties.end(),
+                             {"P00000005_9", "se\"cr'et", "SERVICEPWD", "x", "P00000006_1", ""});
+    RunThread();
+    ASSERT_EQ(installer.commandLines.size(), 1u);
+    EXPECT_NE(
+        installer.commandLines[0].find("MSIHIDDENPROPERTIES=\"P00000005_9;SERVICEPWD\" SRCDIR="),
+        std::string::npos)
+        << installer.commandLines[0];
+    inputs.variables = {"TITLE", "Kel"};
+    inputs.properties = {"A00000001", "TRUE"};
+    RunThread();
+    EXPECT_EQ(installer.commandLines[1].find("MSIHIDDENPROPERTIES"), std::string::npos);
+}
+
 TEST_F(MsiThreadTest, ARemovalPointsVanishedFoldersAtTheDataFolder) {
     inputs.mode = ApplyMode::kRemove;
     files.ForceFolders("C:\\Setup\\data");

@@ -146,17 +146,28 @@ run_nsis() {
     start=$(now_ms)
     wine "$work/nsis-setup.exe" /S </dev/null >/dev/null 2>&1
     keep_best nsis $(($(now_ms) - start))
+    expect_files "$files" "the NSIS installer"
     rm -rf "$target"
+}
+
+expect_files() {  # count, who
+    local found
+    found=$(find "$target" -name '*.bin' 2>/dev/null | wc -l)
+    [ "$found" -eq "$1" ] || { echo "apply bench: $2 left $found files, not $1" >&2; exit 1; }
 }
 
 for _ in $(seq 1 "$runs"); do
     run_setup install INSTALL
-    [ "$(find "$target" -name '*.bin' | wc -l)" -eq "$files" ] ||
-        { echo "apply bench: the setup left $(find "$target" -name '*.bin' | wc -l) files" >&2; exit 1; }
+    expect_files "$files" "the setup's install"
     run_setup remove REMOVE
+    expect_files 0 "the setup's removal"
     run_msiexec msiexec_i /i
+    expect_files "$files" "msiexec /i"
     run_msiexec msiexec_x /x
-    [ -f "$work/nsis-setup.exe" ] && run_nsis
+    expect_files 0 "msiexec /x"
+    if [ -f "$work/nsis-setup.exe" ]; then
+        run_nsis
+    fi
 done
 rm -rf "$target"
 echo "apply bench: $files files, $(du -sm "$work/src" | cut -f1) MiB in $folders folders"

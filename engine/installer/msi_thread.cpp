@@ -95,6 +95,8 @@ void TMSIThread::Execute(WorkerSignals& signals) {
     } catch (const std::exception& error) {
         outcome_.failed = true;
         outcome_.errorText = TrimErrorText(error.what());
+    } catch (...) {
+        outcome_.failed = true;
     }
     if (outcome_.failed && outcome_.errorText.empty())
         outcome_.errorText = inputs_.generalFailureText;

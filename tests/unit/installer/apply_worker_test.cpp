@@ -380,6 +380,9 @@ TEST_F(MsiThreadTest, TheHandOffFileGoesOnEveryWayOut) {
     EXPECT_NE(installer.handOffSeen.back(), "planted");
     EXPECT_TRUE(installer.files.empty());
 
+    // Whatever an edit throws, the apply fails: it never reads as complete.
+    EXPECT_EQ(RunThread([] { throw 42; }).errorText, "General setup failure");
+
     installer.refuseFiles = true;
     const MsiThreadOutcome refused = RunThread();
     EXPECT_TRUE(refused.failed);

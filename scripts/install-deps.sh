@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev openssl lzma-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine32:i386 wine64 libgnutls30:i386 libgnutls30
-  xvfb xauth imagemagick msitools wixl 7zip osslsigncode time
+  xvfb xauth imagemagick msitools wixl 7zip osslsigncode time nsis
 )
 
 missing=()

@@ -5,9 +5,11 @@
 #include <unordered_map>
 
 #include "engine/dialogs/message_commands.h"
+#include "engine/installer/apply_changes.h"
 #include "engine/installer/component_commands.h"
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/instance_commands.h"
+#include "engine/installer/patch_command.h"
 #include "engine/media/archive_commands.h"
 #include "engine/script/flow_control.h"
 #include "engine/script/system_actions_commands.h"
@@ -61,7 +63,8 @@ const std::vector<std::string>& HandledCommandNames() {
         std::vector<std::string> all = table.Names();
         // The families over the system's ports name their commands themselves.
         for (const auto& family :
-             {SystemQueryCommandNames(), SystemActionCommandNames(), MessageCommandNames()}) {
+             {SystemQueryCommandNames(), SystemActionCommandNames(), MessageCommandNames(),
+              std::vector<std::string>{kApplyChanges, kApplyPatch}}) {
             all.insert(all.end(), family.begin(), family.end());
         }
         std::sort(all.begin(), all.end());

@@ -10,6 +10,7 @@
 #include "engine/platform/win32_file_maintenance.h"
 #include "engine/platform/win32_file_system.h"
 #include "engine/platform/win32_installer_patching.h"
+#include "engine/platform/win32_installer_database.h"
 #include "engine/platform/win32_installer_query.h"
 #include "engine/platform/win32_machine_info.h"
 #include "engine/platform/win32_message_boxes.h"
@@ -20,6 +21,7 @@
 #include "engine/platform/win32_system_actions.h"
 #include "engine/platform/win32_system_facts.h"
 #include "engine/platform/win32_thread_waker.h"
+#include "engine/platform/win32_windows_installer.h"
 #include "engine/platform/win32_wow64.h"
 #include "engine/platform/wow64_views.h"
 #include "engine/script/command_context.h"
@@ -42,6 +44,8 @@ struct Win32EnginePorts {
     Win32SystemFacts system;
     Win32InstallerQuery installer;
     Win32InstallerPatching patching;
+    Win32WindowsInstaller windowsInstaller;
+    Win32InstallerDatabases databases;
     Win32MachineInfo machine;
     Win32SystemActions actions;
     Win32ThreadWaker waker;

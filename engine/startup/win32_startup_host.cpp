@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 
+#include "engine/installer/apply_changes.h"
 #include "engine/installer/component_commands.h"
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/installer/instance_commands.h"
 #include "engine/installer/patch_command.h"
 #include "engine/installer/saved_selections.h"
+#include "engine/startup/cache_after_apply.h"
 #include "engine/startup/engine_commands.h"
 #include "engine/media/win32_archive_binding.h"
 #include "winsupport/unique_handle.h"
@@ -211,6 +213,9 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     RegisterPatchCommand(commands, ports_.patching);
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);
+    CacheAfterApply applySeam(setupCache);
+    RegisterApplyCommands(commands, {ports_.windowsInstaller, ports_.databases, ports_.registry,
+                                     installerLists, instance, applySeam});
     const SystemQueryPorts queries{ports_.registry, ports_.shellFolders, ports_.machine,
                                    ports_.installer, ports_.wow64Views};
     RegisterSystemQueryCommands(commands, queries);

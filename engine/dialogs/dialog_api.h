@@ -36,6 +36,8 @@ struct PreparationServices {
     std::function<TextSources()> textSources;
     std::string captionSuffix;  // " - " + product + " Wizard", as StandardCaption() writes it
     std::function<bool()> noBranding;
+    // The active language's name for the readme and licence file names; none: no language.
+    std::function<std::string()> language;
 };
 
 inline constexpr const char* kDialogExtensionText = ".dfm";

@@ -3,8 +3,11 @@
 // current directory, with a guard that puts it back on every path out. Portable core.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/platform/message_boxes.h"
 
@@ -29,6 +32,8 @@ class DialogEvents {
     virtual void ControlChanged(int /*component*/) {}
     // The window frame asks to close (close box, Alt+F4, the window menu's Close).
     virtual bool CloseRequested() = 0;
+    // A watched text control was scrolled (scroll bar, wheel or keys).
+    virtual void ControlScrolled(int /*component*/) {}
 };
 
 // The windows of the loaded dialogs. One window per loaded dialog, made when it loads and kept
@@ -51,6 +56,39 @@ class DialogWindows {
     // The model changed a property of a control (event code): the window follows.
     virtual void PropertyChanged(WindowHandle window, int component) = 0;
     virtual void SetControlEnabled(WindowHandle window, int component, bool enabled) = 0;
+    // Reports scrolling of the text control through DialogEvents::ControlScrolled, or stops.
+    virtual void WatchScrolling(WindowHandle /*window*/, int /*component*/, bool /*on*/) {}
+    // Whether the text control shows the end of its text: scrolled down to it, or a text that
+    // fits without scrolling.
+    virtual bool ShowsTextEnd(WindowHandle /*window*/, int /*component*/) { return true; }
+    virtual void Focus(WindowHandle /*window*/, int /*component*/) {}
+};
+
+// The shell's folder browser, owned by a dialog; none when the user cancels.
+class FolderBrowser {
+  public:
+    virtual ~FolderBrowser() = default;
+    virtual std::optional<std::string> BrowseForFolder(WindowHandle owner) = 0;
+};
+
+// What the feature controls and texts of a page show of the component table, and how a feature
+// list's ticks go back into it.
+struct FeatureCheck {
+    std::string text;
+    bool checked = false;
+};
+class FeatureCatalog {
+  public:
+    virtual ~FeatureCatalog() = default;
+    virtual std::vector<FeatureCheck> TopLevelFeatures() = 0;
+    // Writes the ticks into the selections (fixed choices stay) and shows the stored ticks again.
+    virtual void ApplyFeatureChecks(std::vector<FeatureCheck>& items) = 0;
+    virtual std::string Description(const std::string& feature) = 0;
+    virtual std::int64_t Size(const std::string& feature) = 0;
+    virtual std::int64_t TotalSpace() = 0;
+    // Bytes free to the user on the drive of `folder`; none when unknown.
+    virtual std::optional<std::int64_t> FreeSpace(const std::string& folder) = 0;
+    virtual std::string SizeText(std::int64_t bytes) = 0;
 };
 
 class CurrentDirectory {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dialogs/dialog_ports.h"
@@ -18,11 +19,19 @@
 
 namespace kel {
 
-// Button-like controls: Tag 1 next, 2 back, 3 cancel (after a question), 5 custom result.
+// Button-like controls: Tag 1 next, 2 back, 3 cancel (after a question), 4 browse for the target
+// folder, 5 custom result, 6 browse for the folder named after the control.
 inline constexpr std::int64_t kTagNext = 1;
 inline constexpr std::int64_t kTagBack = 2;
 inline constexpr std::int64_t kTagCancel = 3;
+inline constexpr std::int64_t kTagBrowseTarget = 4;
 inline constexpr std::int64_t kTagCustom = 5;
+inline constexpr std::int64_t kTagBrowseCustom = 6;
+// Edits with Tag 2 receive a browsed folder; controls with Tag 100 follow their variable.
+inline constexpr std::int64_t kTagTargetEdit = 2;
+inline constexpr std::int64_t kTagBoundFolder = 100;
+// The maximum text length a watched text control gets once its end was shown; event code tests it.
+inline constexpr std::int64_t kScrolledToEndMarker = 2147483647;
 
 // What the host forms need of the rest of the engine.
 struct DialogServices {
@@ -32,7 +41,15 @@ struct DialogServices {
     std::function<std::string()> caption;
     // The taskbar's attention state around the question (on, then off).
     std::function<void(bool on)> attention;
+    FolderBrowser* folders = nullptr;      // none: browse buttons do nothing
+    FeatureCatalog* features = nullptr;    // none: feature controls stay as designed
+    // Whether a folder exists (folder controls, the tail of TARGETDIR); none: no folder exists.
+    std::function<bool(const std::string&)> folderExists;
 };
+
+// The variable a control's Hint names: the Hint without enclosing "$" signs, upper-cased; empty
+// for an unbound control.
+std::string BoundVariable(std::string_view hint);
 
 class TPoolTemplate : public DialogEvents {
   public:
@@ -44,6 +61,7 @@ class TPoolTemplate : public DialogEvents {
     // The dialog file name without folder: the first half of its text keys.
     const std::string& Hint() const { return hint_; }
     const std::vector<std::string>& EventCode() const { return eventCode_; }
+    const DialogServices& Services() const { return services_; }
 
     void AttachWindow(DialogWindows* windows, WindowHandle window) {
         windows_ = windows;
@@ -55,14 +73,41 @@ class TPoolTemplate : public DialogEvents {
     std::int32_t resultCode = kResultWaiting;
     std::string customResult;
 
-    // DialogEvents
+    // The folder and feature last chosen on the page.
+    std::string selectedFeature;
+
+    // DialogEvents. A click on a button-like control acts by its Tag; a change runs the change
+    // handler of the control's class, which writes the bound variable.
     void ControlClicked(int component) override;
-    // The variable write-back of the change handlers comes with the control bindings; here the
-    // event code runs, unless the passes hold the handlers back.
     void ControlChanged(int component) override;
     bool CloseRequested() override { return canClose; }
+    void ControlScrolled(int component) override;
 
     void RunEventCode();
+    // Shows the model's state of the component in its window (nothing without a window).
+    void Refresh(int component);
+    // Static texts with Tags 2 to 6: the selected feature's description and size, the total of
+    // the selection, the free space on the target drive and what is left.
+    void RefreshFeatureTexts();
+    // Controls with Tag 100 take their variable's value again.
+    void RefreshBoundFolders();
+    void ApplyBrowsedFolder(const std::string& folder);
+    void SetCustomDirectoryEditText(const std::string& folder, const std::string& controlName);
+    // The expanded TARGETDIR and its part below the nearest existing folder, taken when the page
+    // is shown; ApplyBrowsedFolder keeps that part below a browsed folder.
+    void RememberTargetDir();
+    // The check list's click without its variable write (the preparation pass's own call).
+    void CheckListSelected(int component);
+    void TreeSelected(int component);
+    // The scroll watch of a read-only text control, through the window.
+    void StartWatching(int component);
+    void StopWatching(int component);
+
+  private:
+    void Browse(int component, std::int64_t role);
+    void WriteBound(int component, const std::string& value, std::string_view reason);
+    void EditChanged(int component, bool mask);
+    void MoveFocusAfterFullEdit(int component);
 
   private:
     DialogFormModel model_;
@@ -72,6 +117,8 @@ class TPoolTemplate : public DialogEvents {
     EventCodeRunner runner_;
     DialogWindows* windows_ = nullptr;
     WindowHandle window_ = 0;
+    std::string targetDir_;
+    std::string targetTail_;
 };
 
 }  // namespace kel

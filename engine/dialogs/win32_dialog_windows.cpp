@@ -247,7 +247,7 @@ struct Win32DialogWindows::Form {
             const int length = GetWindowTextLengthA(control);
             std::string text(static_cast<std::size_t>(length) + 1, '\0');
             text.resize(static_cast<std::size_t>(GetWindowTextA(control, text.data(), length + 1)));
-            m.SetPropertyText(i, Is(m, i, "TCustomMemo") ? "Lines" : "Text", text);
+            m.SetPropertyText(i, Is(m, i, "TCustomMemo") ? "Lines.Strings" : "Text", text);
         }
     }
 };

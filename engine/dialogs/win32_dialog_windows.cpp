@@ -10,7 +10,7 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/dialogs/form_model.h"
-#include "engine/platform/unique_handle.h"
+#include "winsupport/unique_handle.h"
 #include "engine/platform/win32_message_pump.h"
 
 namespace kel {

@@ -228,6 +228,17 @@ void DialogApi::PrepareDialog(const std::string& key, bool silent) {
     context.content.readFile = [this](const std::string& path) { return files_.ReadFile(path); };
     context.captionSuffix = preparation_.captionSuffix;
     context.noBranding = preparation_.noBranding && preparation_.noBranding();
+    // Painting resumes on every way out of the pass.
+    struct PaintingLock {
+        DialogWindows* windows;
+        WindowHandle window;
+        PaintingLock(DialogWindows* w, WindowHandle h) : windows(w), window(h) {
+            if (windows && window) windows->LockPainting(window, true);
+        }
+        ~PaintingLock() {
+            if (windows && window) windows->LockPainting(window, false);
+        }
+    } lock(windows_, form->Window());
     PrepareControls(*form, context);
     form->RememberTargetDir();
 }

@@ -70,6 +70,9 @@ class DialogApi {
     // "Hide Dialog".
     void HideDialog(DialogRunState& run);
 
+    // The component table the feature controls show, for the run of a script; none afterwards.
+    void SetFeatureCatalog(FeatureCatalog* features) { services_.features = features; }
+
     void PrepareDialog(const std::string& key, bool silent);
     void ReleaseDialog(const std::string& key, bool silent);
 

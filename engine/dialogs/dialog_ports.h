@@ -62,6 +62,8 @@ class DialogWindows {
     // fits without scrolling.
     virtual bool ShowsTextEnd(WindowHandle /*window*/, int /*component*/) { return true; }
     virtual void Focus(WindowHandle /*window*/, int /*component*/) {}
+    // No painting while the preparation pass fills the controls.
+    virtual void LockPainting(WindowHandle /*window*/, bool /*locked*/) {}
 };
 
 // The shell's folder browser, owned by a dialog; none when the user cancels.

@@ -1,8 +1,10 @@
 // TPoolTemplate, the host form behind every wizard dialog, in its portable part: the loaded
 // dialog's model, its file name (Hint), event code, the fields of a showing (CanClose,
-// ResultCode, CustomResult) and the roles of button-like controls by their Tag. The window
-// itself belongs to the DialogWindows adapter, which reports clicks and close requests here.
-// Portable core.
+// ResultCode, CustomResult, SelectedFeature) and its handlers: button-like controls act by their
+// Tag (next, back, cancel after a question, browse for a folder, custom result), every other
+// control's change writes the variable its Hint names, then the follow-ups run (feature texts,
+// folder controls, event code). The window itself belongs to the DialogWindows adapter, which
+// reports clicks, changes, scrolling and close requests here. Portable core.
 #pragma once
 
 #include <cstdint>

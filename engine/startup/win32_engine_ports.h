@@ -4,6 +4,7 @@
 // adapters together.
 #pragma once
 
+#include "engine/dialogs/win32_folder_browser.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_drive_types.h"
@@ -42,6 +43,7 @@ struct Win32EnginePorts {
     Win32CodePage codePage;
     Win32AnsiUtf16 utf16;
     Win32FileApisMode fileApis;
+    Win32FolderBrowser folderBrowser;
 
     SetupPorts Setup() { return {files, registry, shellFolders, system, installer, wow64Views}; }
     RunPhasePorts Phases() { return {Setup(), boxes, drives, clock}; }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/installer/component_commands.h"
+#include "engine/installer/component_feature_catalog.h"
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/installer/instance_commands.h"
@@ -165,9 +166,12 @@ void Win32StartupHost::InitDialogs(const std::string& supportDir) {
     services.caption = [] {
         return StandardCaption(GetVariable("TITLE"), Globals().noBrandingFlag);
     };
+    services.folders = &ports_.folderBrowser;
+    services.folderExists = [this](const std::string& folder) { return ports_.files.FolderExists(folder); };
     PreparationServices preparation;
     preparation.captionSuffix = " - " + StandardCaption("", false);
     preparation.noBranding = [] { return Globals().noBrandingFlag; };
+    preparation.language = [] { return GetVariable("LANGUAGE"); };
     preparation.textSources = [] {
         TextSources sources;
         sources.expand = [](std::string_view text) { return ExpandVariables(text); };
@@ -205,6 +209,19 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     phases.JoinDefinitions(definitionPhases);
     RegisterDefinitionCommands(commands, installerLists);
     RegisterComponentCommands(commands, components);
+    // The feature controls of the pages show this run's component table.
+    ComponentFeatureCatalog features(components, [](const std::string& folder) -> std::optional<std::int64_t> {
+        ULARGE_INTEGER available{};
+        if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+        return static_cast<std::int64_t>(available.QuadPart);
+    });
+    if (dialogs_) dialogs_->SetFeatureCatalog(&features);
+    struct CatalogRelease {
+        DialogApi* dialogs;
+        ~CatalogRelease() {
+            if (dialogs) dialogs->SetFeatureCatalog(nullptr);
+        }
+    } catalogRelease{dialogs_.get()};
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);
     const SystemQueryPorts queries{ports_.registry, ports_.shellFolders, ports_.machine,

@@ -156,5 +156,69 @@ TEST_F(DialogWindowsTest, EscPressesTheCancelButtonAndTheCloseBoxIsRefused) {
     EXPECT_TRUE(IsWindowVisible(window)) << "the close request was refused";
 }
 
+// A licence page and a multi-selection list, bound and prepared, in real controls.
+std::string LicencePageBytes() {
+    FormStream stream;
+    stream.header = FormResourceHeader{"TPOOLTEMPLATE"};
+    FormValue items = MakeValue(ValueKind::kList);
+    items.items = {MakeBytes(ValueKind::kString, "A"), MakeBytes(ValueKind::kString, "B"),
+                   MakeBytes(ValueKind::kString, "C")};
+    stream.root = Control(
+        "TPoolTemplate", "frmLicence", {Str("Caption", "Licence"), Int("ClientWidth", 400), Int("ClientHeight", 240)},
+        {Control("TMemo", "memLicense", {Int("Left", 10), Int("Top", 10), Int("Width", 300), Int("Height", 80),
+                                         Int("Tag", 2), Int("TabOrder", 0)}),
+         Control("TRzCheckBox", "chkAgree", {Int("Left", 10), Int("Top", 100), Int("Width", 150), Int("Height", 17),
+                                             Str("Caption", "I agree"), Flag("Enabled", false), Str("Hint", "AGREE"),
+                                             Int("TabOrder", 1)}),
+         Control("TListBox", "lstParts", {Int("Left", 10), Int("Top", 130), Int("Width", 150), Int("Height", 60),
+                                          Str("Hint", "PARTS"), Flag("MultiSelect", true), Int("TabOrder", 2),
+                                          {"Items.Strings", items}})});
+    const auto bytes = WriteFormStream(stream);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(DialogWindowsTest, LicenceScrollWatchAndMultiSelectionInRealControls) {
+    std::string licence;
+    for (int line = 0; line < 200; ++line) licence += "Term " + std::to_string(line) + "\r\n";
+    files.WriteFile(folder + "license.txt", licence);
+    files.WriteFile(folder + "licence.dfm", LicencePageBytes());
+    files.WriteFile(folder + "licence.dfm.kelf",
+                    "IF (memLicense.MaxLength = 2147483647)  THEN  chkAgree.Enabled := True;\r\n");
+    SetVariable("PARTS", "A$NEWLINE$C$NEWLINE$", "test");
+    api->LoadDialog("8", folder + "licence.dfm");
+    HWND page = reinterpret_cast<HWND>(api->WindowOf(*api->FindDialog("8")));
+    api->PrepareDialog("8", false);
+
+    HWND memo = FindWindowExA(page, nullptr, "Edit", nullptr);
+    HWND agree = Child(page, "I agree");
+    HWND list = FindWindowExA(page, nullptr, "ListBox", nullptr);
+    ASSERT_TRUE(memo && agree && list);
+    EXPECT_EQ(TextOf(memo).rfind("Term 0\r\nTerm 1", 0), 0u);
+    EXPECT_FALSE(IsWindowEnabled(agree)) << "the licence was not read yet";
+    SendMessageA(memo, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_FALSE(IsWindowEnabled(agree)) << "one line further is not the end";
+    SendMessageA(memo, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA * 100), 0);
+    SendMessageA(memo, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_TRUE(IsWindowEnabled(agree));
+
+    EXPECT_GT(SendMessageA(list, LB_GETSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETSEL, 1, 0), 0);
+    EXPECT_GT(SendMessageA(list, LB_GETSEL, 2, 0), 0);
+    SendMessageA(list, LB_SETSEL, TRUE, 1);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(GetVariable("PARTS"), "A$NEWLINE$B$NEWLINE$C$NEWLINE$");
+
+    // A licence that fits has been read at once.
+    files.WriteFile(folder + "license.txt", "Short terms.\r\n");
+    api->ReleaseDialog("8", false);
+    api->LoadDialog("8", folder + "licence.dfm");
+    page = reinterpret_cast<HWND>(api->WindowOf(*api->FindDialog("8")));
+    api->PrepareDialog("8", false);
+    EXPECT_TRUE(IsWindowEnabled(Child(page, "I agree")));
+    DeleteFileA((folder + "license.txt").c_str());
+    DeleteFileA((folder + "licence.dfm").c_str());
+    DeleteFileA((folder + "licence.dfm.kelf").c_str());
+}
+
 }  // namespace
 }  // namespace kel

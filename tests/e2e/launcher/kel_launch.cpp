@@ -21,6 +21,13 @@
 //   click TEXT     press the current page's button with this text
 //   answer yes|no  answer the next message box with Yes or No (recorded like the others)
 //   sleep MS       wait (to look at or photograph a page)
+//   type N TEXT    type TEXT into the current page's control N (the dialog's N-th component,
+//                  counted from 0), replacing its text; "\n" in TEXT is the Enter key
+//   tick N         click the check box or radio button N
+//   pick N I...    click the items I... (from 0) of list box N, the first alone, the others
+//                  with Ctrl held; or, for a combo box, choose item I
+//   scroll N       scroll text control N to its end, as dragging its scroll bar down does
+//   disabled TEXT  wait until the page's control with this text is disabled
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -253,6 +260,63 @@ class WizardDriver {
                     break;
                 }
             }
+        } else if (step.rfind(L"type ", 0) == 0 && page_) {
+            wchar_t* rest = nullptr;
+            HWND control = Control(wcstol(step.c_str() + 5, &rest, 10));
+            if (control && *rest == L' ') {
+                std::wstring text(rest + 1);
+                SendMessageW(control, EM_SETSEL, 0, -1);
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    wchar_t c = text[i];
+                    if (c == L'\\' && i + 1 < text.size() && text[i + 1] == L'n') {
+                        c = L'\r';
+                        ++i;
+                    }
+                    PostMessageW(control, WM_CHAR, c, 1);
+                }
+                done = true;
+            }
+        } else if (step.rfind(L"tick ", 0) == 0 && page_) {
+            if (HWND control = Control(_wtoi(step.c_str() + 5))) {
+                PostMessageW(control, BM_CLICK, 0, 0);
+                done = true;
+            }
+        } else if (step.rfind(L"pick ", 0) == 0 && page_) {
+            wchar_t* rest = nullptr;
+            HWND control = Control(wcstol(step.c_str() + 5, &rest, 10));
+            if (control) {
+                wchar_t className[32] = {};
+                GetClassNameW(control, className, 32);
+                bool first = true;
+                for (long item = wcstol(rest, &rest, 10); ; item = wcstol(rest, &rest, 10)) {
+                    if (_wcsicmp(className, L"ComboBox") == 0) {
+                        SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+                        PostMessageW(page_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
+                                     reinterpret_cast<LPARAM>(control));
+                    } else {
+                        const LRESULT height = SendMessageW(control, LB_GETITEMHEIGHT, 0, 0);
+                        const LRESULT top = SendMessageW(control, LB_GETTOPINDEX, 0, 0);
+                        const LPARAM at = MAKELPARAM(4, static_cast<int>((item - top) * height + height / 2));
+                        const WPARAM keys = first ? MK_LBUTTON : (MK_LBUTTON | MK_CONTROL);
+                        PostMessageW(control, WM_LBUTTONDOWN, keys, at);
+                        PostMessageW(control, WM_LBUTTONUP, keys & ~MK_LBUTTON, at);
+                    }
+                    first = false;
+                    while (*rest == L' ') ++rest;
+                    if (!*rest) break;
+                }
+                done = true;
+            }
+        } else if (step.rfind(L"scroll ", 0) == 0 && page_) {
+            if (HWND control = Control(_wtoi(step.c_str() + 7))) {
+                PostMessageW(control, WM_VSCROLL, SB_BOTTOM, 0);
+                done = true;
+            }
+        } else if (step.rfind(L"disabled ", 0) == 0 && page_) {
+            const std::wstring text = step.substr(9);
+            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (TextOf(child) == text && !IsWindowEnabled(child)) done = true;
+            }
         } else if (step.rfind(L"sleep ", 0) == 0) {
             done = GetTickCount() - stepStarted_ >= static_cast<DWORD>(_wtoi(step.c_str() + 6));
         } else if (step.rfind(L"answer ", 0) == 0 && !newBoxes.empty()) {
@@ -274,6 +338,11 @@ class WizardDriver {
     const std::wstring& Failed() const { return failed_; }
 
   private:
+    // The page's control of the dialog's component N (the host form numbers them from 1000).
+    HWND Control(long component) const {
+        return component < 0 ? nullptr : GetDlgItem(page_, 1000 + static_cast<int>(component));
+    }
+
     DWORD processId_;
     std::vector<std::wstring> steps_;
     std::size_t next_ = 0;

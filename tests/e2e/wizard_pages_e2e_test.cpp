@@ -72,25 +72,31 @@ TEST_F(WizardPagesE2E, WhatThePersonEntersSurvivesBackAndNextAndReachesTheScript
 
     const std::string options = "Options" + kSuffix, details = "Details" + kSuffix,
                       licence = "License Agreement" + kSuffix;
+    // Pictures of the pages as filled in, for a person to look at (docs/ holds one).
+    const auto shot = [&](const std::string& name) { return "shot " + WindowsPath(run.work / (name + ".bmp")); };
     EXPECT_EQ(run.RunDriven({"page " + options,
                              "type 1 C:\\Acme Typed\\App\\",  // edtFolder
                              "tick 3",                        // chkDesktop off
                              "tick 6",                        // rbCustom
                              "pick 7 0 2",                    // lstParts: Program and Docs
                              "pick 8 1",                      // cmbLanguage: Deutsch
+                             "sleep 300", shot("options"),
                              "click &Next >", "page " + details,
                              "type 0 first line\\nsecond line",  // memNotes
+                             "sleep 300", shot("details"),
                              "click < &Back", "page " + options,
                              "click &Next >", "page " + details,
                              "click &Next >", "page " + licence,
                              "disabled I &agree to the terms above",
                              "scroll 0",
                              "click I &agree to the terms above",
+                             "sleep 300", shot("licence"),
                              "click < &Back", "page " + details, "click < &Back", "page " + options,
                              "click &Next >", "page " + details, "click &Next >", "page " + licence,
                              "click &Next >"},
                             {}),
               0);
+    EXPECT_TRUE(fs::exists(run.work / "licence.bmp"));
     EXPECT_EQ(TextFileLines(run.work / "out.txt"),
               (std::vector<std::string>{"WIZARD=[NEXT]", "TARGETDIR=[C:\\Acme Typed\\App\\]",
                                         "DESKTOP=[FALSE]", "TYPICAL=[FALSE]", "CUSTOM=[TRUE]",

@@ -28,6 +28,7 @@
 //                  with Ctrl held; or, for a combo box, choose item I
 //   scroll N       scroll text control N to its end, as dragging its scroll bar down does
 //   disabled TEXT  wait until the page's control with this text is disabled
+//   shot PATH      save what the screen shows of the current page as a bitmap file
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -191,6 +192,43 @@ void Record(HWND box, FILE* log) {
     }
 }
 
+// The page as the screen shows it, frame included, written as a 24-bit bitmap file.
+void SaveScreenshot(HWND page, const std::wstring& path) {
+    RECT frame{};
+    GetWindowRect(page, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::vector<unsigned char> pixels(stride * static_cast<DWORD>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof header + sizeof info;
+    header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size());
+    if (FILE* file = _wfopen(path.c_str(), L"wb")) {
+        fwrite(&header, sizeof header, 1, file);
+        fwrite(&info, sizeof info, 1, file);
+        fwrite(pixels.data(), 1, pixels.size(), file);
+        fclose(file);
+    }
+}
+
 struct PageSearch {
     DWORD processId;
     std::wstring caption;
@@ -317,6 +355,9 @@ class WizardDriver {
             for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
                 if (TextOf(child) == text && !IsWindowEnabled(child)) done = true;
             }
+        } else if (step.rfind(L"shot ", 0) == 0 && page_) {
+            SaveScreenshot(page_, step.substr(5));
+            done = true;
         } else if (step.rfind(L"sleep ", 0) == 0) {
             done = GetTickCount() - stepStarted_ >= static_cast<DWORD>(_wtoi(step.c_str() + 6));
         } else if (step.rfind(L"answer ", 0) == 0 && !newBoxes.empty()) {

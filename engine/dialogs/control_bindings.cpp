@@ -281,6 +281,11 @@ class Preparation {
         if (model_.Is(c, "TTreeView")) {
             Attach(c);
             model_.SetPropertyText(c, "ReadOnly", "True");
+            for (auto& node : state.nodes) node.text = ExpandVariables(node.text);
+            if (tag == 1 && form_.Services().features) {
+                state.nodes = form_.Services().features->FeatureTree();
+                state.selectedNode = state.nodes.empty() ? -1 : 0;
+            }
             return;
         }
         if (model_.Is(c, "TAnimate")) model_.SetPropertyText(c, "Active", "True");

@@ -133,6 +133,14 @@ void TPoolTemplate::ControlChanged(int component) {
         }
         WriteBound(component, text, "ComboBox1Change");
         RunEventCode();
+    } else if (model_.Is(component, "TTreeView")) {
+        const auto& nodes = state.nodes;
+        const int node = state.selectedNode;
+        if (node >= 0 && static_cast<std::size_t>(node) < nodes.size()) {
+            WriteBound(component, nodes[static_cast<std::size_t>(node)].text, "TreeView1Change");
+        }
+        TreeSelected(component);
+        RunEventCode();
     } else if (model_.Is(component, "TTrackBar")) {
         WriteBound(component, model_.PropertyText(component, "Position").value_or("0"),
                    "TrackBar1Change");
@@ -173,7 +181,42 @@ void TPoolTemplate::CheckListSelected(int component) {
     RefreshFeatureTexts();
 }
 
-void TPoolTemplate::TreeSelected(int) { RefreshFeatureTexts(); }
+void TPoolTemplate::TreeSelected(int component) {
+    if (model_.Tag(component) != 1) return;
+    const ControlState& state = model_.State(component);
+    std::string path;
+    for (int node = state.selectedNode; node >= 0 && static_cast<std::size_t>(node) < state.nodes.size();
+         node = state.nodes[static_cast<std::size_t>(node)].parent) {
+        const std::string& text = state.nodes[static_cast<std::size_t>(node)].text;
+        path = path.empty() ? text : text + "\\" + path;
+    }
+    if (!path.empty()) selectedFeature = path;
+    RefreshFeatureTexts();
+}
+
+void TPoolTemplate::FeatureMenuRequested(int component, int x, int y) {
+    if (component < 0 || static_cast<std::size_t>(component) >= model_.Components().size()) return;
+    if (!model_.State(component).handlersAttached || model_.Tag(component) != 1) return;
+    FeatureCatalog* features = services_.features;
+    ControlState& state = model_.State(component);
+    const int node = state.selectedNode;
+    if (features && services_.featureMenu && node >= 0 && static_cast<std::size_t>(node) < state.nodes.size()) {
+        const std::size_t data = state.nodes[static_cast<std::size_t>(node)].data;
+        if (data != 0 && !features->IsFixedFeature(data)) {
+            if (const auto mark = services_.featureMenu->Choose(window_, x, y)) {
+                features->MarkFeature(state.nodes, node, *mark);
+                // The images follow the selections; the tree keeps its shape and selection.
+                const auto fresh = features->FeatureTree();
+                for (std::size_t i = 0; i < fresh.size() && i < state.nodes.size(); ++i) {
+                    state.nodes[i].image = fresh[i].image;
+                }
+                Refresh(component);
+            }
+        }
+    }
+    RefreshFeatureTexts();
+    RunEventCode();
+}
 
 void TPoolTemplate::StartWatching(int component) {
     if (windows_ && window_) windows_->WatchScrolling(window_, component, true);

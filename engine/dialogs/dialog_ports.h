@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dialogs/form_model.h"
 #include "engine/platform/message_boxes.h"
 
 namespace kel {
@@ -34,6 +35,9 @@ class DialogEvents {
     virtual bool CloseRequested() = 0;
     // A watched text control was scrolled (scroll bar, wheel or keys).
     virtual void ControlScrolled(int /*component*/) {}
+    // The user asks for the feature menu of a tree's selected node (a click on its icon, or the
+    // context-menu key), to be shown at the screen position given.
+    virtual void FeatureMenuRequested(int /*component*/, int /*x*/, int /*y*/) {}
 };
 
 // The windows of the loaded dialogs. One window per loaded dialog, made when it loads and kept
@@ -79,9 +83,26 @@ struct FeatureCheck {
     std::string text;
     bool checked = false;
 };
+// The choices of the feature menu of a tree node.
+enum class FeatureMark { kInstallWithChildren, kInstallOnly, kRemoveWithChildren, kRemoveOnly };
+
+class FeatureMenu {
+  public:
+    virtual ~FeatureMenu() = default;
+    // None when the user closes the menu without a choice.
+    virtual std::optional<FeatureMark> Choose(WindowHandle owner, int x, int y) = 0;
+};
+
 class FeatureCatalog {
   public:
     virtual ~FeatureCatalog() = default;
+    // The feature tree: nodes of the components' path levels, parents first; a component's own
+    // node shows image 1 when it is selected, else 0, and carries its 1-based index.
+    virtual std::vector<TreeNode> FeatureTree() = 0;
+    // Whether the user may not change the component of a node's data.
+    virtual bool IsFixedFeature(std::size_t data) = 0;
+    // Marks the node of `tree` (and its children or ancestors, as the mark says).
+    virtual void MarkFeature(const std::vector<TreeNode>& tree, int node, FeatureMark mark) = 0;
     virtual std::vector<FeatureCheck> TopLevelFeatures() = 0;
     // Writes the ticks into the selections (fixed choices stay) and shows the stored ticks again.
     virtual void ApplyFeatureChecks(std::vector<FeatureCheck>& items) = 0;

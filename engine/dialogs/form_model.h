@@ -39,12 +39,24 @@ PropertyType PropertyTypeOf(std::string_view property);
 // The host form's own components, which a dialog's components may not be named after.
 inline constexpr std::string_view kHostFormComponents[] = {"Designer", "ShellResources"};
 
+// A node of a tree view: its text, its parent node (-1 at the top), its image (-1: none) and the
+// number it carries (a feature tree: the component's 1-based index; 0: none).
+struct TreeNode {
+    std::string text;
+    int parent = -1;
+    int image = -1;
+    std::size_t data = 0;
+    bool operator==(const TreeNode&) const = default;
+};
+
 // What a control holds at run time beyond its published properties: the selection of each item
 // of a list (a multi-selection too), the ticks of a check list, and the state the host form's
 // handlers keep. The Win32 host form shows and reads back the item states.
 struct ControlState {
     std::vector<bool> selected;  // list boxes: by item
     std::vector<bool> checked;   // check list boxes: by item
+    std::vector<TreeNode> nodes;  // tree views, parents before their children
+    int selectedNode = -1;
     bool handlersAttached = false;
     bool scrollWatched = false;     // the licence page's scroll-to-end watch
     bool disabledByCancel = false;  // a cancel control the user confirmed

@@ -45,6 +45,7 @@ struct DialogServices {
     std::function<void(bool on)> attention;
     FolderBrowser* folders = nullptr;      // none: browse buttons do nothing
     FeatureCatalog* features = nullptr;    // none: feature controls stay as designed
+    FeatureMenu* featureMenu = nullptr;    // none: a feature tree's menu does not open
     // Whether a folder exists (folder controls, the tail of TARGETDIR); none: no folder exists.
     std::function<bool(const std::string&)> folderExists;
 };
@@ -84,6 +85,7 @@ class TPoolTemplate : public DialogEvents {
     void ControlChanged(int component) override;
     bool CloseRequested() override { return canClose; }
     void ControlScrolled(int component) override;
+    void FeatureMenuRequested(int component, int x, int y) override;
 
     void RunEventCode();
     // Shows the model's state of the component in its window (nothing without a window).

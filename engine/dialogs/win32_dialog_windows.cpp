@@ -127,6 +127,37 @@ ControlKindInfo KindOf(const DialogFormModel& model, int i) {
     return {"STATIC", 0, WS_EX_CLIENTEDGE};
 }
 
+struct ImageListTraits {
+    using Handle = HIMAGELIST;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle h) { ImageList_Destroy(h); }
+};
+
+// The images of a feature tree's nodes: an unticked box, a ticked box, and nothing (a level).
+HIMAGELIST MakeFeatureImages() {
+    constexpr int kSize = 16;
+    HIMAGELIST images = ImageList_Create(kSize, kSize, ILC_COLOR24 | ILC_MASK, 3, 0);
+    if (!images) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    for (int image = 0; image < 3; ++image) {
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kSize, kSize);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        RECT area{0, 0, kSize, kSize};
+        FillRect(memory, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT box{1, 1, kSize - 1, kSize - 1};
+        if (image < 2) {
+            DrawFrameControl(memory, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (image == 1 ? DFCS_CHECKED : 0));
+        }
+        SelectObject(memory, old);
+        ImageList_AddMasked(images, bitmap, RGB(255, 255, 255));
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return images;
+}
+
 std::string WindowText(HWND control) {
     const int length = GetWindowTextLengthA(control);
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -158,6 +189,51 @@ struct Win32DialogWindows::Form {
     std::vector<HWND> controls;  // by component; null for components without a window
     std::vector<WNDPROC> watchedProcs;  // by component: the procedure a scroll watch replaced
     bool paintingLocked = false;
+    std::vector<std::vector<HTREEITEM>> treeItems;  // by component: the items of its nodes
+    UniqueHandle<ImageListTraits> featureImages;     // unticked, ticked, none
+    bool fillingTree = false;
+
+    void FillTree(int i) {
+        HWND tree = controls[static_cast<std::size_t>(i)];
+        const ControlState& state = model->State(i);
+        std::vector<HTREEITEM>& items = treeItems[static_cast<std::size_t>(i)];
+        fillingTree = true;
+        if (state.nodes.size() == items.size() && !items.empty()) {
+            // Same shape: the images follow the selections.
+            for (std::size_t n = 0; n < items.size(); ++n) {
+                TVITEMA item{};
+                item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+                item.hItem = items[n];
+                item.iImage = item.iSelectedImage = state.nodes[n].image < 0 ? 2 : state.nodes[n].image;
+                SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            }
+        } else {
+            if (!featureImages) featureImages.Reset(MakeFeatureImages());
+            SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(featureImages.Get()));
+            SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+            items.clear();
+            for (const TreeNode& node : state.nodes) {
+                TVINSERTSTRUCTA insert{};
+                insert.hParent = node.parent >= 0 && static_cast<std::size_t>(node.parent) < items.size()
+                                     ? items[static_cast<std::size_t>(node.parent)]
+                                     : TVI_ROOT;
+                insert.hInsertAfter = TVI_LAST;
+                insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+                std::string text = node.text;
+                insert.item.pszText = text.data();
+                insert.item.iImage = insert.item.iSelectedImage = node.image < 0 ? 2 : node.image;
+                insert.item.lParam = static_cast<LPARAM>(node.data);
+                items.push_back(reinterpret_cast<HTREEITEM>(
+                    SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert))));
+            }
+            for (HTREEITEM item : items) SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        }
+        if (state.selectedNode >= 0 && static_cast<std::size_t>(state.selectedNode) < items.size()) {
+            SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET,
+                         reinterpret_cast<LPARAM>(items[static_cast<std::size_t>(state.selectedNode)]));
+        }
+        fillingTree = false;
+    }
     std::vector<UniqueGdiObject> fonts;
     std::vector<UniqueGdiObject> brushes;
     HFONT formFont = nullptr;
@@ -223,6 +299,10 @@ struct Win32DialogWindows::Form {
             const int limit = IntOf(m, i, "MaxLength", 0);
             SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
             SendMessageA(control, EM_SETREADONLY, BoolOf(m, i, "ReadOnly"), 0);
+            return;
+        }
+        if (Is(m, i, "TTreeView")) {
+            FillTree(i);
             return;
         }
         if (Is(m, i, "TProgressBar") || Is(m, i, "TGauge")) {
@@ -296,6 +376,11 @@ struct Win32DialogWindows::Form {
                 text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
             }
             m.SetPropertyText(i, "Text", text);
+        } else if (Is(m, i, "TTreeView")) {
+            const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(control, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            const auto& items = treeItems[static_cast<std::size_t>(i)];
+            const auto at = std::find(items.begin(), items.end(), selected);
+            m.State(i).selectedNode = at == items.end() ? -1 : static_cast<int>(at - items.begin());
         } else if (Is(m, i, "TTrackBar")) {
             m.SetPropertyText(i, "Position", std::to_string(SendMessageA(control, TBM_GETPOS, 0, 0)));
         } else if (Is(m, i, "TCustomEdit")) {
@@ -405,6 +490,39 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                     }
                 }
                 break;
+            }
+            case WM_NOTIFY: {
+                const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+                const auto index = form->IndexOf(header->hwndFrom);
+                if (!index || !Is(*form->model, *index, "TTreeView") || form->fillingTree) break;
+                HWND tree = header->hwndFrom;
+                if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
+                    form->ReadBack(*index);
+                    form->events->ControlChanged(*index);
+                } else if (header->code == NM_CLICK) {
+                    // A click on the selected node's icon opens its feature menu at the cursor.
+                    TVHITTESTINFO hit{};
+                    GetCursorPos(&hit.pt);
+                    const POINT screen = hit.pt;
+                    ScreenToClient(tree, &hit.pt);
+                    SendMessageA(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+                    const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+                    if (hit.hItem && hit.hItem == selected && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMSTATEICON))) {
+                        form->events->FeatureMenuRequested(*index, screen.x, screen.y);
+                    }
+                } else if (header->code == TVN_KEYDOWN &&
+                           reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey == VK_APPS) {
+                    // The context-menu key: at the bottom-right corner of the node's text.
+                    auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+                    if (!selected) break;
+                    RECT text{};
+                    *reinterpret_cast<HTREEITEM*>(&text) = selected;
+                    SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
+                    POINT corner{text.right, text.bottom};
+                    ClientToScreen(tree, &corner);
+                    form->events->FeatureMenuRequested(*index, corner.x, corner.y);
+                }
+                return 0;
             }
             case WM_CLOSE:
                 // The window frame closes a dialog only while the engine allows it.
@@ -528,6 +646,7 @@ WindowHandle Win32DialogWindows::Create(const DialogFormModel& model, DialogEven
 
     form->controls.assign(model.Components().size(), nullptr);
     form->watchedProcs.assign(model.Components().size(), nullptr);
+    form->treeItems.assign(model.Components().size(), {});
     std::vector<int> order;
     TabOrdered(model, DialogFormModel::kForm, order);
     bool firstRadio = true;

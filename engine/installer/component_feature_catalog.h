@@ -1,5 +1,6 @@
 // The component table as the feature controls and texts of a wizard page see it: the top-level
-// features of a feature list with their ticks, a list's ticks written back into the selections,
+// features of a feature list with their ticks, a list's ticks written back into the selections, the
+// feature tree and the marks of its menu,
 // a feature's description and size, the total of the selection and the free space of the target
 // drive, with sizes in the feature dialogs' units. Portable core; the free space comes in as a
 // function (the Windows engine asks the volume).
@@ -18,6 +19,11 @@ class ComponentFeatureCatalog final : public FeatureCatalog {
     ComponentFeatureCatalog(ComponentTable& components, FreeSpaceOf freeSpace)
         : components_(components), freeSpace_(std::move(freeSpace)) {}
 
+    std::vector<TreeNode> FeatureTree() override;
+    bool IsFixedFeature(std::size_t data) override;
+    // Install marks select the node (with its children, recursively, or alone) and then every
+    // ancestor alone; remove marks deselect the node with its children, or alone.
+    void MarkFeature(const std::vector<TreeNode>& tree, int node, FeatureMark mark) override;
     std::vector<FeatureCheck> TopLevelFeatures() override;
     void ApplyFeatureChecks(std::vector<FeatureCheck>& items) override;
     std::string Description(const std::string& feature) override;
@@ -27,6 +33,7 @@ class ComponentFeatureCatalog final : public FeatureCatalog {
     std::string SizeText(std::int64_t bytes) override;
 
   private:
+    void Mark(const TreeNode& node, bool selected);
     ComponentTable& components_;
     FreeSpaceOf freeSpace_;
 };

@@ -4,6 +4,7 @@
 // adapters together.
 #pragma once
 
+#include "engine/dialogs/win32_feature_menu.h"
 #include "engine/dialogs/win32_folder_browser.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_code_page.h"
@@ -44,6 +45,7 @@ struct Win32EnginePorts {
     Win32AnsiUtf16 utf16;
     Win32FileApisMode fileApis;
     Win32FolderBrowser folderBrowser;
+    Win32FeatureMenu featureMenu;
 
     SetupPorts Setup() { return {files, registry, shellFolders, system, installer, wow64Views}; }
     RunPhasePorts Phases() { return {Setup(), boxes, drives, clock}; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "engine/dialogs/dialog_api.h"
 #include "engine/dialogs/form_stream.h"
@@ -218,6 +219,85 @@ TEST_F(DialogWindowsTest, LicenceScrollWatchAndMultiSelectionInRealControls) {
     DeleteFileA((folder + "license.txt").c_str());
     DeleteFileA((folder + "licence.dfm").c_str());
     DeleteFileA((folder + "licence.dfm.kelf").c_str());
+}
+
+class TreeCatalog : public FeatureCatalog {
+  public:
+    std::vector<TreeNode> tree{{"Program", -1, 1, 1}, {"Tools", -1, -1, 0}, {"Sub", 1, 0, 2}};
+    std::vector<int> marked;
+    std::vector<FeatureCheck> TopLevelFeatures() override { return {}; }
+    void ApplyFeatureChecks(std::vector<FeatureCheck>&) override {}
+    std::string Description(const std::string& feature) override { return "about " + feature; }
+    std::int64_t Size(const std::string&) override { return 0; }
+    std::int64_t TotalSpace() override { return 0; }
+    std::optional<std::int64_t> FreeSpace(const std::string&) override { return std::nullopt; }
+    std::string SizeText(std::int64_t bytes) override { return std::to_string(bytes); }
+    std::vector<TreeNode> FeatureTree() override { return tree; }
+    bool IsFixedFeature(std::size_t) override { return false; }
+    void MarkFeature(const std::vector<TreeNode>&, int node, FeatureMark) override {
+        marked.push_back(node);
+        tree[static_cast<std::size_t>(node)].image = 1;
+    }
+};
+
+class InstallMenu : public FeatureMenu {
+  public:
+    std::optional<FeatureMark> Choose(WindowHandle, int, int) override { return FeatureMark::kInstallOnly; }
+};
+
+TEST_F(DialogWindowsTest, FeatureTreeInARealTreeView) {
+    FormStream stream;
+    stream.header = FormResourceHeader{"TPOOLTEMPLATE"};
+    stream.root = Control("TPoolTemplate", "frmFeatures", {Str("Caption", "Features"), Int("ClientWidth", 400)},
+                          {Control("TTreeView", "tvFeatures", {Int("Left", 10), Int("Top", 10), Int("Width", 200),
+                                                               Int("Height", 150), Int("Tag", 1), Int("TabOrder", 0)}),
+                           Control("TStaticText", "txtAbout", {Int("Left", 220), Int("Top", 10), Int("Width", 150),
+                                                               Int("Height", 20), Int("Tag", 2)})});
+    const auto bytes = WriteFormStream(stream);
+    files.WriteFile(folder + "features.dfm", std::string(bytes.begin(), bytes.end()));
+    files.WriteFile(folder + "features.dfm.kelf", "");
+    TreeCatalog catalog;
+    InstallMenu menu;
+    DialogServices services;
+    services.features = &catalog;
+    services.featureMenu = &menu;
+    DialogApi features(files, directory, pump, services, PreparationServices{}, &windows);
+    features.InitDialogs(folder);
+    features.LoadDialog("9", folder + "features.dfm");
+    HWND page = reinterpret_cast<HWND>(features.WindowOf(*features.FindDialog("9")));
+    features.PrepareDialog("9", false);
+
+    HWND tree = FindWindowExA(page, nullptr, WC_TREEVIEWA, nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 3);
+    const auto textOf = [&](HTREEITEM item) {
+        char text[64] = {};
+        TVITEMA info{};
+        info.mask = TVIF_TEXT | TVIF_IMAGE;
+        info.hItem = item;
+        info.pszText = text;
+        info.cchTextMax = sizeof text;
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info));
+        return std::string(text) + ":" + std::to_string(info.iImage);
+    };
+    const auto selected = [&] { return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); };
+    EXPECT_EQ(textOf(selected()), "Program:1");
+    EXPECT_EQ(TextOf(FindWindowExA(page, nullptr, "Static", "about Program")), "about Program");
+
+    // Down twice: Tools, then its child Sub.
+    SetFocus(tree);
+    SendMessageA(tree, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageA(tree, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(textOf(selected()), "Sub:0");
+    EXPECT_EQ(features.FindDialog("9")->selectedFeature, "Tools\\Sub");
+    EXPECT_NE(FindWindowExA(page, nullptr, "Static", "about Tools\\Sub"), nullptr);
+
+    // The context-menu key opens the node's menu; the choice reaches the catalog and the image.
+    SendMessageA(tree, WM_KEYDOWN, VK_APPS, 0);
+    EXPECT_EQ(catalog.marked, std::vector<int>{2});
+    EXPECT_EQ(textOf(selected()), "Sub:1");
+    DeleteFileA((folder + "features.dfm").c_str());
+    DeleteFileA((folder + "features.dfm.kelf").c_str());
 }
 
 }  // namespace

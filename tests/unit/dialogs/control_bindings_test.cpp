@@ -65,7 +65,16 @@ class ScriptedBrowser : public FolderBrowser {
 class FakeCatalog : public FeatureCatalog {
   public:
     std::vector<FeatureCheck> top{{"Program", true}, {"Tools", false}};
+    std::vector<TreeNode> tree{{"Program", -1, 1, 1}, {"Tools", -1, -1, 0}, {"Sub", 1, 0, 2}};
+    std::set<std::size_t> fixed;
+    std::vector<std::pair<int, FeatureMark>> marks;
     int applied = 0;
+    std::vector<TreeNode> FeatureTree() override { return tree; }
+    bool IsFixedFeature(std::size_t data) override { return fixed.count(data) > 0; }
+    void MarkFeature(const std::vector<TreeNode>&, int node, FeatureMark mark) override {
+        marks.emplace_back(node, mark);
+        tree[static_cast<std::size_t>(node)].image = mark == FeatureMark::kInstallOnly ? 1 : 0;
+    }
     std::vector<FeatureCheck> TopLevelFeatures() override { return top; }
     void ApplyFeatureChecks(std::vector<FeatureCheck>& items) override {
         ++applied;
@@ -78,6 +87,16 @@ class FakeCatalog : public FeatureCatalog {
     std::string SizeText(std::int64_t bytes) override { return std::to_string(bytes) + " B"; }
 };
 
+class AnsweringMenu : public FeatureMenu {
+  public:
+    std::optional<FeatureMark> answer;
+    int shown = 0;
+    std::optional<FeatureMark> Choose(WindowHandle, int, int) override {
+        ++shown;
+        return answer;
+    }
+};
+
 class ControlBindingsTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -85,6 +104,7 @@ class ControlBindingsTest : public testing::Test {
         services.boxes = &boxes;
         services.folders = &browser;
         services.features = &catalog;
+        services.featureMenu = &menu;
         services.folderExists = [this](const std::string& folder) { return folders.count(folder) > 0; };
     }
 
@@ -129,6 +149,7 @@ class ControlBindingsTest : public testing::Test {
     AnsweringBoxes boxes;
     ScriptedBrowser browser;
     FakeCatalog catalog;
+    AnsweringMenu menu;
     DialogServices services;
     TextTemplates templates;
     std::set<std::string> folders;
@@ -454,6 +475,41 @@ TEST_F(ControlBindingsTest, PreparingKeepsChoicesOfChecklistsAndFeatures) {
     form->ControlChanged(Index("Features"));
     EXPECT_EQ(catalog.applied, 1);
     EXPECT_TRUE(catalog.top[1].checked);
+}
+
+TEST_F(ControlBindingsTest, FeatureTreeSelectionAndMenu) {
+    Page("object Tree: TTreeView\n Tag = 1\n Hint = 'NODE'\nend\n"
+         "object Size: TStaticText\n Tag = 3\nend\n");
+    Prepare();
+    const int tree = Index("Tree");
+    EXPECT_EQ(form->Model().State(tree).nodes, catalog.tree);
+    EXPECT_EQ(form->Model().State(tree).selectedNode, 0);
+    EXPECT_EQ(form->selectedFeature, "Program");
+    EXPECT_FALSE(VariableExists("NODE")) << "preparing writes no variable";
+    EXPECT_EQ(Property("Size", "Caption"), "1263616 B");
+
+    form->Model().State(tree).selectedNode = 2;
+    form->ControlChanged(tree);
+    EXPECT_EQ(GetVariable("NODE"), "Sub");
+    EXPECT_EQ(form->selectedFeature, "Tools\\Sub");
+
+    menu.answer = FeatureMark::kInstallOnly;
+    form->FeatureMenuRequested(tree, 10, 10);
+    ASSERT_EQ(catalog.marks.size(), 1u);
+    EXPECT_EQ(catalog.marks[0].first, 2);
+    EXPECT_EQ(form->Model().State(tree).nodes[2].image, 1) << "the image follows the selection";
+
+    // A fixed feature and a level node without a component open no menu.
+    catalog.fixed = {2};
+    form->FeatureMenuRequested(tree, 10, 10);
+    form->Model().State(tree).selectedNode = 1;
+    form->FeatureMenuRequested(tree, 10, 10);
+    EXPECT_EQ(menu.shown, 1);
+    menu.answer.reset();
+    catalog.fixed.clear();
+    form->Model().State(tree).selectedNode = 0;
+    form->FeatureMenuRequested(tree, 10, 10);
+    EXPECT_EQ(catalog.marks.size(), 1u) << "a closed menu marks nothing";
 }
 
 TEST_F(ControlBindingsTest, FullEditMovesTheFocusOn) {

@@ -41,5 +41,33 @@ TEST(ComponentFeatureCatalog, FeatureListTicksAndTexts) {
     EXPECT_EQ(catalog.FreeSpace("C:\\"), 5000);
 }
 
+TEST(ComponentFeatureCatalog, TreeMarks) {
+    ComponentTable table;
+    table.Reset();
+    table.Define("App", false, "", "App");
+    table.Define("App\\Help", false, "", "App\\Help");
+    table.Define("App\\Help\\Pictures", false, "", "App\\Help\\Pictures");
+    table.Define("App\\Samples", true, "", "App\\Samples");
+    ComponentFeatureCatalog catalog(table, {});
+    auto tree = catalog.FeatureTree();
+    ASSERT_EQ(tree.size(), 4u);
+    EXPECT_EQ(tree[2].text, "Pictures");
+    EXPECT_EQ(tree[2].parent, 1);
+
+    catalog.MarkFeature(tree, 1, FeatureMark::kInstallOnly);
+    EXPECT_TRUE(table.IsSelected("App\\Help"));
+    EXPECT_TRUE(table.IsSelected("App")) << "ancestors are selected too";
+    EXPECT_FALSE(table.IsSelected("App\\Help\\Pictures"));
+    catalog.MarkFeature(tree, 1, FeatureMark::kInstallWithChildren);
+    EXPECT_TRUE(table.IsSelected("App\\Help\\Pictures"));
+    EXPECT_TRUE(table.IsSelected("App\\Samples")) << "a sibling stays as it was";
+    catalog.MarkFeature(tree, 0, FeatureMark::kRemoveWithChildren);
+    for (const char* name : {"App", "App\\Help", "App\\Help\\Pictures", "App\\Samples"}) {
+        EXPECT_FALSE(table.IsSelected(name)) << name;
+    }
+    EXPECT_EQ(catalog.FeatureTree()[0].image, 0);
+    EXPECT_TRUE(catalog.IsFixedFeature(0)) << "a level without a component";
+}
+
 }  // namespace
 }  // namespace kel

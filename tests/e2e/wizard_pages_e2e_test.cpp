@@ -104,5 +104,30 @@ TEST_F(WizardPagesE2E, WhatThePersonEntersSurvivesBackAndNextAndReachesTheScript
                                         "NOTES=[first line", "second line]", "AGREE=[TRUE]"}));
 }
 
+TEST_F(WizardPagesE2E, AFeatureTreeShowsTheComponentsAndItsMenuSelects) {
+    SetupRun run(TestName());
+    const std::string out = WindowsPath(run.work / "out.txt");
+    run.WriteCompleteSetup(MakeScript({
+        {"Define Component", {"Program", "TRUE", "The program files"}},
+        {"Define Component", {"Program\\Help", "FALSE", "Its help"}},
+        {"Set Component Space", {"Program\\Help", "1263616"}},
+        Page("Features"),
+        {"Get Component State", {"Program\\Help", "$HELP$"}},
+        {"Write to Text File", {out, "$WIZARD$ $HELP$", "FALSE", ""}},
+    }));
+    run.WritePayload({{"Features.dfm", CompiledPage("features.dfm")}, {"Features.dfm.kelf", ""}});
+    const std::string page = "Features" + kSuffix;
+    EXPECT_EQ(run.RunDriven({"page " + page, "expect The program files", "expect 0 bytes",
+                             "key 0 40",  // Down: Help
+                             "expect Its help", "expect 1,234 KB",
+                             "key 0 93",  // the context-menu key
+                             "menu 1",    // install with its sub-features
+                             "sleep 300", "shot " + WindowsPath(run.work / "features.bmp"),
+                             "click &Next >"},
+                            {}),
+              0);
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"NEXT TRUE"});
+}
+
 }  // namespace
 }  // namespace kel::e2e

@@ -29,6 +29,9 @@
 //   scroll N       scroll text control N to its end, as dragging its scroll bar down does
 //   disabled TEXT  wait until the page's control with this text is disabled
 //   shot PATH      save what the screen shows of the current page as a bitmap file
+//   key N VK       press the key of virtual-key code VK (decimal) in control N
+//   expect TEXT    wait until the current page has a control showing exactly TEXT
+//   menu K         in the popup menu the program shows, move down K items and press Enter
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -233,6 +236,7 @@ struct PageSearch {
     DWORD processId;
     std::wstring caption;
     HWND found = nullptr;
+    std::wstring windowClass = L"TPoolTemplate";  // a popup menu: "#32768", any caption
 };
 
 BOOL CALLBACK FindPage(HWND window, LPARAM data) {
@@ -241,8 +245,9 @@ BOOL CALLBACK FindPage(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &owner);
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
-    if (owner == search->processId && IsWindowVisible(window) &&
-        std::wstring(className) == L"TPoolTemplate" && TextOf(window) == search->caption) {
+    const bool anyCaption = search->windowClass != L"TPoolTemplate";
+    if (owner == search->processId && IsWindowVisible(window) && std::wstring(className) == search->windowClass &&
+        (anyCaption || TextOf(window) == search->caption)) {
         search->found = window;
         return FALSE;
     }
@@ -354,6 +359,30 @@ class WizardDriver {
             const std::wstring text = step.substr(9);
             for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
                 if (TextOf(child) == text && !IsWindowEnabled(child)) done = true;
+            }
+        } else if (step.rfind(L"key ", 0) == 0 && page_) {
+            wchar_t* rest = nullptr;
+            if (HWND control = Control(wcstol(step.c_str() + 4, &rest, 10))) {
+                const WPARAM key = static_cast<WPARAM>(wcstol(rest, nullptr, 10));
+                PostMessageW(control, WM_KEYDOWN, key, 1);
+                PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+                done = true;
+            }
+        } else if (step.rfind(L"expect ", 0) == 0 && page_) {
+            const std::wstring text = step.substr(7);
+            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (TextOf(child) == text) done = true;
+            }
+        } else if (step.rfind(L"menu ", 0) == 0) {
+            PageSearch search{processId_, L"", nullptr, L"#32768"};
+            EnumWindows(FindPage, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                Sleep(200);
+                for (int down = _wtoi(step.c_str() + 5); down > 0; --down) {
+                    PostMessageW(search.found, WM_KEYDOWN, VK_DOWN, 1);
+                }
+                PostMessageW(search.found, WM_KEYDOWN, VK_RETURN, 1);
+                done = true;
             }
         } else if (step.rfind(L"shot ", 0) == 0 && page_) {
             SaveScreenshot(page_, step.substr(5));

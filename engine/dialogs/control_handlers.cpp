@@ -62,6 +62,7 @@ void TPoolTemplate::ControlChanged(int component) {
     if (EventsSuppressed() && !checkList) return;
     if (!model_.State(component).handlersAttached) return;
     const ControlState& state = model_.State(component);
+    if (FolderControlChanged(component)) return;
     if (model_.Is(component, "TMaskEdit")) {
         EditChanged(component, true);
     } else if (model_.Is(component, "TRichEdit")) {
@@ -148,6 +149,43 @@ void TPoolTemplate::ControlChanged(int component) {
     } else {
         RunEventCode();
     }
+}
+
+bool TPoolTemplate::FolderControlChanged(int component) {
+    ControlState& state = model_.State(component);
+    std::string value;
+    std::string folder;  // what a Tag 1 control applies as the browsed folder
+    const char* reason = nullptr;
+    if (model_.Is(component, "TFileListBox")) {
+        value = state.selectedPath;
+        const auto slash = value.rfind('\\');
+        folder = slash == std::string::npos ? std::string() : value.substr(0, slash + 1);
+        reason = "FileListBox1Change";
+    } else if (model_.Is(component, "TDirectoryListBox")) {
+        value = folder = model_.PropertyText(component, "Directory").value_or("");
+        reason = "DirectoryListBox1Change";
+    } else if (model_.Is(component, "TDriveComboBox")) {
+        const std::string drive = model_.PropertyText(component, "Drive").value_or("");
+        value = folder = drive.empty() ? std::string() : drive.substr(0, 1) + ":\\";
+        reason = "DriveComboBox1Change";
+    } else if (model_.Is(component, "TPTShellTree") || model_.Is(component, "TPTShellCombo")) {
+        value = folder = model_.PropertyText(component, "Path").value_or("");
+        reason = model_.Is(component, "TPTShellTree") ? "PTShellTree1Change" : "PTShellCombo1Change";
+    } else if (model_.Is(component, "TPTShellList")) {
+        // A new folder, or a file (never a folder) selected in it.
+        const bool folderChange = state.folderChanged;
+        state.folderChanged = false;
+        value = folder = folderChange ? model_.PropertyText(component, "Path").value_or("") : state.selectedPath;
+        if (value.empty()) return true;
+        reason = folderChange ? "PTShellList1FolderChanged" : "PTShellList1Change";
+    } else {
+        return false;
+    }
+    WriteBound(component, value, reason);
+    RefreshBoundFolders();
+    if (model_.Tag(component) == 1) ApplyBrowsedFolder(folder);
+    RunEventCode();
+    return true;
 }
 
 void TPoolTemplate::EditChanged(int component, bool mask) {

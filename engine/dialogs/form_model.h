@@ -57,6 +57,10 @@ struct ControlState {
     std::vector<bool> checked;   // check list boxes: by item
     std::vector<TreeNode> nodes;  // tree views, parents before their children
     int selectedNode = -1;
+    // File and shell lists: the full path of the selected file; the change the window reports
+    // is a new folder rather than a new selection.
+    std::string selectedPath;
+    bool folderChanged = false;
     bool handlersAttached = false;
     bool scrollWatched = false;     // the licence page's scroll-to-end watch
     bool disabledByCancel = false;  // a cancel control the user confirmed

@@ -111,6 +111,8 @@ class TPoolTemplate : public DialogEvents {
     void Browse(int component, std::int64_t role);
     void WriteBound(int component, const std::string& value, std::string_view reason);
     void EditChanged(int component, bool mask);
+    // The change handlers of the file-system and shell controls; false for other classes.
+    bool FolderControlChanged(int component);
     void MoveFocusAfterFullEdit(int component);
 
   private:

@@ -10,6 +10,8 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/dialogs/form_model.h"
+#include "engine/dialogs/win32_feature_tree.h"
+#include "engine/dialogs/win32_folder_controls.h"
 #include "winsupport/unique_handle.h"
 #include "engine/platform/win32_message_pump.h"
 
@@ -88,6 +90,13 @@ ControlKindInfo KindOf(const DialogFormModel& model, int i) {
         }
         return {"EDIT", style, WS_EX_CLIENTEDGE};
     }
+    if (IsFolderControl(model, i)) {
+        DWORD style = 0;
+        const char* windowClass = FolderControlClass(model, i, style);
+        return {windowClass, style, static_cast<DWORD>(Is(model, i, "TCustomComboBox") || Is(model, i, "TPTShellCombo")
+                                                           ? 0
+                                                           : WS_EX_CLIENTEDGE)};
+    }
     if (Is(model, i, "TCustomListBox")) {
         DWORD style = tab | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
         // A check list shows its ticks as a selection that each click turns over.
@@ -123,39 +132,8 @@ ControlKindInfo KindOf(const DialogFormModel& model, int i) {
     if (Is(model, i, "TImage") || Is(model, i, "TShape") || Is(model, i, "TRzFormShape")) {
         return {"STATIC", SS_NOTIFY, 0};
     }
-    // Shell, HTML and Flash controls: a plain frame until they get their behaviour.
+    // HTML and Flash controls: a plain frame until they get their behaviour.
     return {"STATIC", 0, WS_EX_CLIENTEDGE};
-}
-
-struct ImageListTraits {
-    using Handle = HIMAGELIST;
-    static Handle Empty() { return nullptr; }
-    static void Close(Handle h) { ImageList_Destroy(h); }
-};
-
-// The images of a feature tree's nodes: an unticked box, a ticked box, and nothing (a level).
-HIMAGELIST MakeFeatureImages() {
-    constexpr int kSize = 16;
-    HIMAGELIST images = ImageList_Create(kSize, kSize, ILC_COLOR24 | ILC_MASK, 3, 0);
-    if (!images) return nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    for (int image = 0; image < 3; ++image) {
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, kSize, kSize);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        RECT area{0, 0, kSize, kSize};
-        FillRect(memory, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        RECT box{1, 1, kSize - 1, kSize - 1};
-        if (image < 2) {
-            DrawFrameControl(memory, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (image == 1 ? DFCS_CHECKED : 0));
-        }
-        SelectObject(memory, old);
-        ImageList_AddMasked(images, bitmap, RGB(255, 255, 255));
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return images;
 }
 
 std::string WindowText(HWND control) {
@@ -194,44 +172,10 @@ struct Win32DialogWindows::Form {
     bool fillingTree = false;
 
     void FillTree(int i) {
-        HWND tree = controls[static_cast<std::size_t>(i)];
-        const ControlState& state = model->State(i);
-        std::vector<HTREEITEM>& items = treeItems[static_cast<std::size_t>(i)];
+        if (!featureImages) featureImages.Reset(MakeFeatureImages());
         fillingTree = true;
-        if (state.nodes.size() == items.size() && !items.empty()) {
-            // Same shape: the images follow the selections.
-            for (std::size_t n = 0; n < items.size(); ++n) {
-                TVITEMA item{};
-                item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-                item.hItem = items[n];
-                item.iImage = item.iSelectedImage = state.nodes[n].image < 0 ? 2 : state.nodes[n].image;
-                SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-            }
-        } else {
-            if (!featureImages) featureImages.Reset(MakeFeatureImages());
-            SendMessageA(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(featureImages.Get()));
-            SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-            items.clear();
-            for (const TreeNode& node : state.nodes) {
-                TVINSERTSTRUCTA insert{};
-                insert.hParent = node.parent >= 0 && static_cast<std::size_t>(node.parent) < items.size()
-                                     ? items[static_cast<std::size_t>(node.parent)]
-                                     : TVI_ROOT;
-                insert.hInsertAfter = TVI_LAST;
-                insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
-                std::string text = node.text;
-                insert.item.pszText = text.data();
-                insert.item.iImage = insert.item.iSelectedImage = node.image < 0 ? 2 : node.image;
-                insert.item.lParam = static_cast<LPARAM>(node.data);
-                items.push_back(reinterpret_cast<HTREEITEM>(
-                    SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert))));
-            }
-            for (HTREEITEM item : items) SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-        }
-        if (state.selectedNode >= 0 && static_cast<std::size_t>(state.selectedNode) < items.size()) {
-            SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET,
-                         reinterpret_cast<LPARAM>(items[static_cast<std::size_t>(state.selectedNode)]));
-        }
+        FillFeatureTree(controls[static_cast<std::size_t>(i)], model->State(i),
+                        treeItems[static_cast<std::size_t>(i)], featureImages.Get());
         fillingTree = false;
     }
     std::vector<UniqueGdiObject> fonts;
@@ -253,6 +197,10 @@ struct Win32DialogWindows::Form {
         HWND control = controls[static_cast<std::size_t>(i)];
         if (!control) return;
         const DialogFormModel& m = *model;
+        if (IsFolderControl(m, i)) {
+            FillFolderControl(control, m, i);
+            return;
+        }
         if (Is(m, i, "TCustomListBox") || Is(m, i, "TCustomComboBox")) {
             const bool list = Is(m, i, "TCustomListBox");
             SendMessageA(control, list ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
@@ -447,7 +395,12 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 }
                 const auto index = form->IndexOf(reinterpret_cast<HWND>(lParam));
                 if (!index || id < kFirstControlId) break;
-                if ((code == BN_CLICKED || code == STN_CLICKED) && ClicksLikeAButton(*form->model, *index)) {
+                if (IsFolderControl(*form->model, *index)) {
+                    auto& model = const_cast<DialogFormModel&>(*form->model);
+                    if (FolderControlNotified(reinterpret_cast<HWND>(lParam), model, *index, code)) {
+                        form->events->ControlChanged(*index);
+                    }
+                } else if ((code == BN_CLICKED || code == STN_CLICKED) && ClicksLikeAButton(*form->model, *index)) {
                     form->events->ControlClicked(*index);
                 } else if (ChangeNotification(*form->model, *index, code)) {
                     if (Is(*form->model, *index, "TCustomComboBox") && code == CBN_SELCHANGE) {
@@ -499,28 +452,8 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
                     form->ReadBack(*index);
                     form->events->ControlChanged(*index);
-                } else if (header->code == NM_CLICK) {
-                    // A click on the selected node's icon opens its feature menu at the cursor.
-                    TVHITTESTINFO hit{};
-                    GetCursorPos(&hit.pt);
-                    const POINT screen = hit.pt;
-                    ScreenToClient(tree, &hit.pt);
-                    SendMessageA(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-                    const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-                    if (hit.hItem && hit.hItem == selected && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMSTATEICON))) {
-                        form->events->FeatureMenuRequested(*index, screen.x, screen.y);
-                    }
-                } else if (header->code == TVN_KEYDOWN &&
-                           reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey == VK_APPS) {
-                    // The context-menu key: at the bottom-right corner of the node's text.
-                    auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-                    if (!selected) break;
-                    RECT text{};
-                    *reinterpret_cast<HTREEITEM*>(&text) = selected;
-                    SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text));
-                    POINT corner{text.right, text.bottom};
-                    ClientToScreen(tree, &corner);
-                    form->events->FeatureMenuRequested(*index, corner.x, corner.y);
+                } else if (const auto at = FeatureMenuPosition(tree, header, lParam)) {
+                    form->events->FeatureMenuRequested(*index, at->x, at->y);
                 }
                 return 0;
             }

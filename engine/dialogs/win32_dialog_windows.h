@@ -11,7 +11,7 @@
 // watched text control reports every kind of scrolling.
 //
 // What this host form leaves to later work: pictures of images and bitmap buttons, page
-// controls showing one sheet at a time, rich text, the shell, HTML and Flash controls (shown as
+// controls showing one sheet at a time, rich text, the HTML and Flash controls (shown as
 // plain frames), fonts and colours of single controls.
 #pragma once
 

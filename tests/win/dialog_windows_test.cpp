@@ -300,5 +300,58 @@ TEST_F(DialogWindowsTest, FeatureTreeInARealTreeView) {
     DeleteFileA((folder + "features.dfm.kelf").c_str());
 }
 
+TEST_F(DialogWindowsTest, FolderControlsListTheFileSystem) {
+    const std::string sub = folder + "sub\\";
+    CreateDirectoryA(sub.c_str(), nullptr);
+    files.WriteFile(folder + "a.txt", "a");
+    FormStream stream;
+    stream.header = FormResourceHeader{"TPOOLTEMPLATE"};
+    stream.root = Control("TPoolTemplate", "frmFolders", {Str("Caption", "Folders"), Int("ClientWidth", 400)},
+                          {Control("TDirectoryListBox", "lstDirs", {Int("Left", 10), Int("Top", 10), Int("Width", 150),
+                                                                    Int("Height", 100), Str("Hint", "DIR")}),
+                           Control("TFileListBox", "lstFiles", {Int("Left", 200), Int("Top", 10), Int("Width", 150),
+                                                                Int("Height", 100), Str("Hint", "FILE")})});
+    const auto bytes = WriteFormStream(stream);
+    files.WriteFile(folder + "folders.dfm", std::string(bytes.begin(), bytes.end()));
+    files.WriteFile(folder + "folders.dfm.kelf", "");
+    SetVariable("DIR", folder, "test");
+    SetVariable("FILE", folder + "a.txt", "test");
+    DialogServices services;
+    services.folderExists = [this](const std::string& path) { return files.FolderExists(path); };
+    DialogApi dialogs(files, directory, pump, services, PreparationServices{}, &windows);
+    dialogs.InitDialogs(folder);
+    dialogs.LoadDialog("10", folder + "folders.dfm");
+    HWND page = reinterpret_cast<HWND>(dialogs.WindowOf(*dialogs.FindDialog("10")));
+    dialogs.PrepareDialog("10", false);
+
+    HWND dirs = FindWindowExA(page, nullptr, "ListBox", nullptr);
+    HWND list = FindWindowExA(page, dirs, "ListBox", nullptr);
+    ASSERT_TRUE(dirs && list);
+    const auto items = [](HWND box) {
+        std::string all;
+        for (LRESULT i = 0; i < SendMessageA(box, LB_GETCOUNT, 0, 0); ++i) {
+            char text[MAX_PATH] = {};
+            SendMessageA(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            all += std::string(text) + "|";
+        }
+        return all;
+    };
+    EXPECT_EQ(items(dirs), "..|sub|");
+    EXPECT_EQ(items(list), "a.txt|folders.dfm|folders.dfm.kelf|page.dfm|page.dfm.kelf|");
+
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>("folders.dfm"))), 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(GetVariable("FILE"), folder + "folders.dfm");
+    // A double click opens a folder.
+    SendMessageA(dirs, LB_SETCURSEL, 1, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(dirs), LBN_DBLCLK), reinterpret_cast<LPARAM>(dirs));
+    EXPECT_EQ(GetVariable("DIR"), sub);
+    EXPECT_EQ(items(dirs), "..|");
+    DeleteFileA((folder + "a.txt").c_str());
+    DeleteFileA((folder + "folders.dfm").c_str());
+    DeleteFileA((folder + "folders.dfm.kelf").c_str());
+    RemoveDirectoryA(sub.c_str());
+}
+
 }  // namespace
 }  // namespace kel

@@ -512,6 +512,40 @@ TEST_F(ControlBindingsTest, FeatureTreeSelectionAndMenu) {
     EXPECT_EQ(catalog.marks.size(), 1u) << "a closed menu marks nothing";
 }
 
+TEST_F(ControlBindingsTest, FolderControlsShowAndWriteTheirFolders) {
+    folders = {"C:\\", "C:\\Program Files\\", "D:\\", "D:\\Tools\\", "E:\\"};
+    SetVariable("TARGETDIR", "C:\\Program Files\\Acme\\", "test");
+    SetVariable("PICKED", "D:\\Tools\\", "test");
+    Page("object Target: TEdit\n Hint = 'TARGETDIR'\n Tag = 2\nend\n"
+         "object Dirs: TDirectoryListBox\n Tag = 1\n Hint = 'DIR'\nend\n"
+         "object Picked: TDirectoryListBox\n Hint = 'PICKED'\nend\n"
+         "object Files: TFileListBox\n Hint = 'FILE'\nend\n"
+         "object Drives: TDriveComboBox\n Hint = 'DRIVE'\nend\n"
+         "object Shell: TPTShellList\n Hint = 'SHELL'\nend\n");
+    Prepare();
+    EXPECT_EQ(Property("Dirs", "Directory"), "C:\\Program Files\\") << "the nearest existing folder";
+    EXPECT_EQ(Property("Picked", "Directory"), "D:\\Tools\\");
+    EXPECT_FALSE(VariableExists("DIR"));
+
+    UserSets("Dirs", "Directory", "D:\\Tools\\");
+    EXPECT_EQ(GetVariable("DIR"), "D:\\Tools\\");
+    EXPECT_EQ(GetVariable("TARGETDIR"), "D:\\Tools\\Acme\\") << "Tag 1 applies the folder with the tail";
+    EXPECT_EQ(Property("Target", "Text"), "D:\\Tools\\Acme\\");
+
+    form->Model().State(Index("Files")).selectedPath = "D:\\Tools\\readme.txt";
+    form->ControlChanged(Index("Files"));
+    EXPECT_EQ(GetVariable("FILE"), "D:\\Tools\\readme.txt");
+    UserSets("Drives", "Drive", "E");
+    EXPECT_EQ(GetVariable("DRIVE"), "E:\\");
+
+    form->Model().State(Index("Shell")).folderChanged = true;
+    UserSets("Shell", "Path", "E:\\");
+    EXPECT_EQ(GetVariable("SHELL"), "E:\\");
+    form->Model().State(Index("Shell")).selectedPath = "E:\\data.bin";
+    form->ControlChanged(Index("Shell"));
+    EXPECT_EQ(GetVariable("SHELL"), "E:\\data.bin");
+}
+
 TEST_F(ControlBindingsTest, FullEditMovesTheFocusOn) {
     Page("object Key1: TEdit\n MaxLength = 5\n TabOrder = 0\nend\n"
          "object Key2: TEdit\n TabOrder = 1\nend\n");

@@ -546,6 +546,48 @@ TEST_F(ControlBindingsTest, FolderControlsShowAndWriteTheirFolders) {
     EXPECT_EQ(GetVariable("SHELL"), "E:\\data.bin");
 }
 
+TEST_F(ControlBindingsTest, BadTargetsAndHugeValuesShowSomethingSensible) {
+    folders = {"C:\\", "\\\\server\\share\\"};
+    const std::string longPath = "C:\\" + std::string(300, 'x') + "\\";
+    const struct {
+        std::string target;
+        const char* directory;  // what a Tag 1 directory list shows; "" for as designed
+    } cases[] = {
+        {"", ""},
+        {"Q:\\Missing\\", ""},
+        {"\\\\server\\share\\Acme\\", "\\\\server\\share\\"},
+        {longPath, "C:\\"},
+        {"C:\\Caf\xE9\\\x81\\", "C:\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        Variables().Clear();
+        SetVariable("TARGETDIR", c.target, "test");
+        SetVariable("BIG", std::string(1024 * 1024, 'v'), "test");
+        Page("object Dirs: TDirectoryListBox\n Tag = 1\nend\n"
+             "object Target: TEdit\n Tag = 2\nend\n"
+             "object Big: TEdit\n Hint = 'BIG'\nend\n");
+        Prepare();
+        EXPECT_EQ(Property("Dirs", "Directory"), c.directory);
+        EXPECT_EQ(Property("Target", "Text"), CollapseBackslashPairs(c.target));
+        EXPECT_EQ(Property("Big", "Text").size(), 1024u * 1024u);
+        EXPECT_EQ(GetVariable("BIG").size(), 1024u * 1024u);
+    }
+}
+
+TEST_F(ControlBindingsTest, ATreeOfTenThousandFeatures) {
+    catalog.tree.clear();
+    for (int i = 0; i < 10000; ++i) {
+        catalog.tree.push_back({"Feature " + std::to_string(i), i < 100 ? -1 : i % 100, i % 2, static_cast<std::size_t>(i + 1)});
+    }
+    Page("object Tree: TTreeView\n Tag = 1\nend\n");
+    Prepare();
+    EXPECT_EQ(form->Model().State(Index("Tree")).nodes.size(), 10000u);
+    menu.answer = FeatureMark::kRemoveWithChildren;
+    form->FeatureMenuRequested(Index("Tree"), 0, 0);
+    EXPECT_EQ(catalog.marks.size(), 1u);
+}
+
 TEST_F(ControlBindingsTest, FullEditMovesTheFocusOn) {
     Page("object Key1: TEdit\n MaxLength = 5\n TabOrder = 0\nend\n"
          "object Key2: TEdit\n TabOrder = 1\nend\n");

@@ -367,7 +367,8 @@ void TPoolTemplate::SetCustomDirectoryEditText(const std::string& folder,
 void TPoolTemplate::Browse(int component, std::int64_t role) {
     if (!services_.folders) return;
     if (services_.attention) services_.attention(true);
-    const auto chosen = services_.folders->BrowseForFolder(window_);
+    // The browser opens at the folder the target lies in.
+    const auto chosen = services_.folders->BrowseForFolder(window_, NearestTargetDir(targetDir_, services_.folderExists));
     if (services_.attention) services_.attention(false);
     if (!chosen) return;  // cancelled: nothing changes
     if (role == kTagBrowseTarget) {

@@ -70,11 +70,12 @@ class DialogWindows {
     virtual void LockPainting(WindowHandle /*window*/, bool /*locked*/) {}
 };
 
-// The shell's folder browser, owned by a dialog; none when the user cancels.
+// The shell's folder browser, owned by a dialog, showing `start` selected when it exists; none
+// when the user cancels.
 class FolderBrowser {
   public:
     virtual ~FolderBrowser() = default;
-    virtual std::optional<std::string> BrowseForFolder(WindowHandle owner) = 0;
+    virtual std::optional<std::string> BrowseForFolder(WindowHandle owner, const std::string& start) = 0;
 };
 
 // What the feature controls and texts of a page show of the component table, and how a feature

@@ -129,5 +129,26 @@ TEST_F(WizardPagesE2E, AFeatureTreeShowsTheComponentsAndItsMenuSelects) {
     EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"NEXT TRUE"});
 }
 
+TEST_F(WizardPagesE2E, BrowseKeepsTheTargetsTailAndCancelChangesNothing) {
+    SetupRun run(TestName());
+    const std::string out = WindowsPath(run.work / "out.txt");
+    run.WriteCompleteSetup(MakeScript({
+        {"Set Variable", {"TARGETDIR", "C:\\users\\Public\\Acme\\App\\"}},
+        Page("Options"),
+        {"Write to Text File", {out, "$TARGETDIR$", "FALSE", ""}},
+    }));
+    run.WritePayload(Payload());
+    const std::string options = "Options" + kSuffix;
+    // The browser opens at C:\users\Public, the nearest folder that exists; one down is the
+    // next user's folder, below which the target's own part is kept.
+    EXPECT_EQ(run.RunDriven({"page " + options, "click B&rowse...", "browser down cancel",
+                             "expect C:\\users\\Public\\Acme\\App\\", "click B&rowse...",
+                             "browser down ok", "expect C:\\users\\root\\Acme\\App\\",
+                             "click &Next >"},
+                            {}),
+              0);
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"C:\\users\\root\\Acme\\App\\"});
+}
+
 }  // namespace
 }  // namespace kel::e2e

@@ -32,6 +32,8 @@
 //   key N VK       press the key of virtual-key code VK (decimal) in control N
 //   expect TEXT    wait until the current page has a control showing exactly TEXT
 //   menu K         in the popup menu the program shows, move down K items and press Enter
+//   browser WORD...  in the folder browser the program shows: up, down, left or right move in
+//                  its folder tree; ok or cancel end it
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -79,8 +81,9 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &owner);
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
+    // A folder browser is a dialog too, but no box: the wizard steps answer it.
     if (owner == search->processId && IsWindowVisible(window) &&
-        std::wstring(className) == L"#32770") {
+        std::wstring(className) == L"#32770" && !FindWindowExW(window, nullptr, L"SysTreeView32", nullptr)) {
         search->boxes.push_back(window);
     }
     return TRUE;
@@ -382,6 +385,25 @@ class WizardDriver {
                     PostMessageW(search.found, WM_KEYDOWN, VK_DOWN, 1);
                 }
                 PostMessageW(search.found, WM_KEYDOWN, VK_RETURN, 1);
+                done = true;
+            }
+        } else if (step.rfind(L"browser ", 0) == 0) {
+            PageSearch search{processId_, L"", nullptr, L"#32770"};
+            EnumWindows(FindPage, reinterpret_cast<LPARAM>(&search));
+            HWND tree = search.found ? FindWindowExW(search.found, nullptr, L"SysTreeView32", nullptr) : nullptr;
+            if (tree) {
+                Sleep(500);  // the browser selects its start folder once it is up
+                std::wstring words = step.substr(8) + L" ";
+                for (std::size_t at = 0, blank; (blank = words.find(L' ', at)) != std::wstring::npos; at = blank + 1) {
+                    const std::wstring word = words.substr(at, blank - at);
+                    const WPARAM key = word == L"up" ? VK_UP : word == L"down" ? VK_DOWN : word == L"left" ? VK_LEFT
+                                                                                : word == L"right" ? VK_RIGHT : 0;
+                    if (key) {
+                        SendMessageW(tree, WM_KEYDOWN, key, 1);
+                    } else if (word == L"ok" || word == L"cancel") {
+                        PostMessageW(search.found, WM_COMMAND, word == L"ok" ? IDOK : IDCANCEL, 0);
+                    }
+                }
                 done = true;
             }
         } else if (step.rfind(L"shot ", 0) == 0 && page_) {

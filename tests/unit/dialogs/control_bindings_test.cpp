@@ -59,7 +59,11 @@ class AnsweringBoxes : public MessageBoxes {
 class ScriptedBrowser : public FolderBrowser {
   public:
     std::optional<std::string> answer;
-    std::optional<std::string> BrowseForFolder(WindowHandle) override { return answer; }
+    std::string start;
+    std::optional<std::string> BrowseForFolder(WindowHandle, const std::string& from) override {
+        start = from;
+        return answer;
+    }
 };
 
 class FakeCatalog : public FeatureCatalog {
@@ -399,6 +403,7 @@ TEST_F(ControlBindingsTest, BrowseButtonsKeepTheTargetsTail) {
              "object Browse: TButton\n Tag = 4\nend\n");
         Prepare();
         form->ControlClicked(Index("Browse"));
+        EXPECT_EQ(browser.start, *c.target ? "C:\\Program Files\\" : "");
         EXPECT_EQ(Property("Ed", "Text"), c.edit);
         EXPECT_EQ(GetVariable("TARGETDIR"), c.edit);
         EXPECT_EQ(form->resultCode, kResultWaiting);

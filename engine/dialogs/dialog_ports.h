@@ -33,6 +33,8 @@ class DialogEvents {
     virtual void ControlChanged(int /*component*/) {}
     // The window frame asks to close (close box, Alt+F4, the window menu's Close).
     virtual bool CloseRequested() = 0;
+    // The window was minimised from its window menu or title bar.
+    virtual void Minimized() {}
     // A watched text control was scrolled (scroll bar, wheel or keys).
     virtual void ControlScrolled(int /*component*/) {}
     // The user asks for the feature menu of a tree's selected node (a click on its icon, or the

@@ -61,6 +61,11 @@ void TPoolTemplate::ControlClicked(int component) {
     RunEventCode();
 }
 
+bool TPoolTemplate::CloseRequested() {
+    if (!canClose && services_.closeRefused) services_.closeRefused();
+    return canClose;
+}
+
 void TPoolTemplate::RunEventCode() {
     DialogEventProperties properties(model_, [this](int component, std::string_view) {
         if (windows_) windows_->PropertyChanged(window_, component);

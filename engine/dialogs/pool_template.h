@@ -48,6 +48,10 @@ struct DialogServices {
     FeatureMenu* featureMenu = nullptr;    // none: a feature tree's menu does not open
     // Whether a folder exists (folder controls, the tail of TARGETDIR); none: no folder exists.
     std::function<bool(const std::string&)> folderExists;
+    // A minimised page goes into the tray when the engine's icon is there; a refused close brings
+    // the setup back into view (from the tray, or its current window to the front).
+    std::function<void(WindowHandle)> minimized;
+    std::function<void()> closeRefused;
 };
 
 // The variable a control's Hint names: the Hint without enclosing "$" signs, upper-cased; empty
@@ -83,7 +87,10 @@ class TPoolTemplate : public DialogEvents {
     // handler of the control's class, which writes the bound variable.
     void ControlClicked(int component) override;
     void ControlChanged(int component) override;
-    bool CloseRequested() override { return canClose; }
+    bool CloseRequested() override;
+    void Minimized() override {
+        if (services_.minimized) services_.minimized(window_);
+    }
     void ControlScrolled(int component) override;
     void FeatureMenuRequested(int component, int x, int y) override;
 

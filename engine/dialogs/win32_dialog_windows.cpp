@@ -457,6 +457,13 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 }
                 return 0;
             }
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+                    const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+                    form->events->Minimized();
+                    return result;
+                }
+                break;
             case WM_CLOSE:
                 // The window frame closes a dialog only while the engine allows it.
                 if (form->events->CloseRequested()) ShowWindow(window, SW_HIDE);
@@ -681,6 +688,11 @@ void Win32DialogWindows::Destroy(WindowHandle window) {
 
 void Win32DialogWindows::Show(WindowHandle window) {
     HWND hwnd = AsHwnd(window);
+    // Programs of lower integrity (a driver, an assistive tool) may still press the buttons.
+    using MessageFilter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    static const auto allow = reinterpret_cast<MessageFilter>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
+    if (allow) allow(hwnd, WM_COMMAND, 1 /* MSGFLT_ALLOW */, nullptr);
     // The frame's Close is greyed: the dialog ends through its buttons.
     EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     const bool wasVisible = IsWindowVisible(hwnd);

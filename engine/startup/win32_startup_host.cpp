@@ -167,6 +167,14 @@ void Win32StartupHost::InitDialogs(const std::string& supportDir) {
         return StandardCaption(GetVariable("TITLE"), Globals().noBrandingFlag);
     };
     services.folders = &ports_.folderBrowser;
+    services.minimized = [this](WindowHandle window) { mainWindow_->Tray().MinimizedWhileIconVisible(window); };
+    services.closeRefused = [this] {
+        if (mainWindow_->TrayIcon().IconVisible()) {
+            mainWindow_->Tray().RestoreFromTray();
+        } else {
+            mainWindow_->Tray().RestoreWindow();
+        }
+    };
     ports_.featureMenu.SetCaptions(Messages().Get(114), Messages().Get(113), Messages().Get(115));
     services.featureMenu = &ports_.featureMenu;
     services.folderExists = [this](const std::string& folder) { return ports_.files.FolderExists(folder); };

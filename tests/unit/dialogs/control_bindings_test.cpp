@@ -593,6 +593,21 @@ TEST_F(ControlBindingsTest, ATreeOfTenThousandFeatures) {
     EXPECT_EQ(catalog.marks.size(), 1u);
 }
 
+TEST_F(ControlBindingsTest, RefusedCloseAndMinimiseReachTheSetupsTray) {
+    int refused = 0;
+    WindowHandle minimized = 0;
+    services.closeRefused = [&] { ++refused; };
+    services.minimized = [&](WindowHandle window) { minimized = window; };
+    Page("");
+    EXPECT_FALSE(form->CloseRequested());
+    EXPECT_EQ(refused, 1) << "the setup is brought back into view";
+    form->canClose = true;
+    EXPECT_TRUE(form->CloseRequested());
+    EXPECT_EQ(refused, 1);
+    form->Minimized();
+    EXPECT_EQ(minimized, 7u);
+}
+
 TEST_F(ControlBindingsTest, FullEditMovesTheFocusOn) {
     Page("object Key1: TEdit\n MaxLength = 5\n TabOrder = 0\nend\n"
          "object Key2: TEdit\n TabOrder = 1\nend\n");

@@ -1,7 +1,7 @@
 // Dialog loading and the modal wait under Wine: 40 dialogs of 60 controls each loaded through the
 // dialog API with their windows (as start-up preloads them), beside the time Wine takes to create
 // the same windows bare with CreateWindowEx; then the engine's CPU time while a page waits 10 s
-// for its user. Prints times; ./kel bench runs it through bench/dialogs_wine.sh.
+// for its user, and the preparation pass of a page of 60 bound controls. Prints times; ./kel bench runs it through bench/dialogs_wine.sh.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -15,6 +15,7 @@
 #include "engine/dialogs/win32_dialog_windows.h"
 #include "engine/platform/win32_file_system.h"
 #include "engine/platform/win32_message_pump.h"
+#include "engine/vars/variables.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ std::string PageBytes(int page) {
         control.name = "Control" + std::to_string(i);
         control.properties = {Int("Left", 10 + (i % 4) * 145), Int("Top", 10 + (i / 4) * 26),
                               Int("Width", 135), Int("Height", 21), Int("TabOrder", i),
-                              {"Caption", kel::MakeBytes(kel::ValueKind::kString, "Item")}};
+                              {"Caption", kel::MakeBytes(kel::ValueKind::kString, "Item $V" + std::to_string(i) + "$")},
+                              {"Hint", kel::MakeBytes(kel::ValueKind::kString, "V" + std::to_string(i))}};
         stream.root.children.push_back(control);
     }
     const auto bytes = kel::WriteFormStream(stream);
@@ -111,6 +113,13 @@ int main() {
     std::printf("load %d dialogs x %d controls: %.1f ms; their windows: %.1f ms "
                 "(bare CreateWindowEx of the same: %.1f ms)\n",
                 kDialogs, kControls, loaded, windowed, bareMs);
+
+    // The preparation pass of a page of 60 bound controls, every control showing its variable.
+    for (int i = 0; i < kControls; ++i) kel::SetVariable("V" + std::to_string(i), "value " + std::to_string(i), "bench");
+    const auto prepareStart = std::chrono::steady_clock::now();
+    for (int page = 0; page < kDialogs; ++page) api.PrepareDialog(std::to_string(page), false);
+    std::printf("preparation pass of a page of %d bound controls: %.2f ms\n", kControls,
+                Milliseconds(std::chrono::steady_clock::now() - prepareStart) / kDialogs);
 
     // A page waits 10 s for a user; then a timer presses Next for them.
     kel::TPoolTemplate* form = api.FindDialog("0");

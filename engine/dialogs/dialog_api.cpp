@@ -7,6 +7,7 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/base/text_lines.h"
+#include "engine/dialogs/control_bindings.h"
 #include "engine/dialogs/form_stream.h"
 #include "engine/vars/variables.h"
 
@@ -29,12 +30,6 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Classes whose caption is bound to the text templates by the preparation pass.
-constexpr std::string_view kCaptionBoundClasses[] = {"TLabel", "TPanel", "TGroupBox", "TTabSheet",
-                                                     "TStaticText", "TButton", "TRzBmpButton",
-                                                     "TSpeedButton", "TRzCheckBox",
-                                                     "TRzRadioButton"};
-constexpr std::string_view kComponentLeftOut = "cmpFormDesigner";
 
 }  // namespace
 
@@ -225,32 +220,27 @@ void DialogApi::PrepareDialog(const std::string& key, bool silent) {
     TPoolTemplate* form = FindDialog(key);
     if (!form) return;
     WindowOf(*form);
-    SuppressEventsScope suppress;
-    DialogFormModel& model = form->Model();
-    const TextSources sources = preparation_.textSources ? preparation_.textSources() : TextSources{};
-    for (std::size_t i = 0; i < model.Components().size(); ++i) {
-        const DialogComponent& component = model.Components()[i];
-        if (EqualsIgnoreCase(component.name, kComponentLeftOut)) continue;
-        bool bound = false;
-        for (const auto name : kCaptionBoundClasses) {
-            bound = bound || InheritsFrom(component.controlClass->name, name);
+    PreparationContext context;
+    context.templates = &templates_;
+    context.text = preparation_.textSources ? preparation_.textSources() : TextSources{};
+    context.content.supportDir = supportDir_;
+    context.content.language = preparation_.language ? preparation_.language() : std::string();
+    context.content.readFile = [this](const std::string& path) { return files_.ReadFile(path); };
+    context.captionSuffix = preparation_.captionSuffix;
+    context.noBranding = preparation_.noBranding && preparation_.noBranding();
+    // Painting resumes on every way out of the pass.
+    struct PaintingLock {
+        DialogWindows* windows;
+        WindowHandle window;
+        PaintingLock(DialogWindows* w, WindowHandle h) : windows(w), window(h) {
+            if (windows && window) windows->LockPainting(window, true);
         }
-        if (!bound) continue;
-        const int index = static_cast<int>(i);
-        const std::string text = BindText(templates_, form->Hint(), component.name,
-                                          model.PropertyText(index, "Caption").value_or(""),
-                                          sources);
-        model.SetPropertyText(index, "Caption", text);
-        if (windows_ && form->Window()) windows_->PropertyChanged(form->Window(), index);
-    }
-    const std::string caption =
-        BindText(templates_, form->Hint(), form->Hint(),
-                 model.PropertyText(DialogFormModel::kForm, "Caption").value_or(""), sources);
-    const bool noBranding = preparation_.noBranding && preparation_.noBranding();
-    model.SetPropertyText(DialogFormModel::kForm, "Caption",
-                          ApplyCaptionSuffix(caption, preparation_.captionSuffix, noBranding));
-    if (windows_ && form->Window()) windows_->PropertyChanged(form->Window(), DialogFormModel::kForm);
-    form->RunEventCode();
+        ~PaintingLock() {
+            if (windows && window) windows->LockPainting(window, false);
+        }
+    } lock(windows_, form->Window());
+    PrepareControls(*form, context);
+    form->RememberTargetDir();
 }
 
 void DialogApi::ReleaseDialog(const std::string& key, bool silent) {
@@ -258,8 +248,7 @@ void DialogApi::ReleaseDialog(const std::string& key, bool silent) {
     TPoolTemplate* form = FindDialog(key);
     if (!form) return;
     releasedHandle_ = form->Window();
-    SuppressEventsScope suppress;
-    form->RunEventCode();
+    ReleaseControls(*form);
 }
 
 ShowResult DialogApi::DisplayDialog(const std::string& key, bool wizardLoop, bool modal,

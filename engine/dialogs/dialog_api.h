@@ -36,6 +36,8 @@ struct PreparationServices {
     std::function<TextSources()> textSources;
     std::string captionSuffix;  // " - " + product + " Wizard", as StandardCaption() writes it
     std::function<bool()> noBranding;
+    // The active language's name for the readme and licence file names; none: no language.
+    std::function<std::string()> language;
 };
 
 inline constexpr const char* kDialogExtensionText = ".dfm";
@@ -67,6 +69,9 @@ class DialogApi {
                              DialogRunState& run);
     // "Hide Dialog".
     void HideDialog(DialogRunState& run);
+
+    // The component table the feature controls show, for the run of a script; none afterwards.
+    void SetFeatureCatalog(FeatureCatalog* features) { services_.features = features; }
 
     void PrepareDialog(const std::string& key, bool silent);
     void ReleaseDialog(const std::string& key, bool silent);

@@ -3,9 +3,13 @@
 // current directory, with a guard that puts it back on every path out. Portable core.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/dialogs/form_model.h"
 #include "engine/platform/message_boxes.h"
 
 namespace kel {
@@ -29,6 +33,13 @@ class DialogEvents {
     virtual void ControlChanged(int /*component*/) {}
     // The window frame asks to close (close box, Alt+F4, the window menu's Close).
     virtual bool CloseRequested() = 0;
+    // The window was minimised from its window menu or title bar.
+    virtual void Minimized() {}
+    // A watched text control was scrolled (scroll bar, wheel or keys).
+    virtual void ControlScrolled(int /*component*/) {}
+    // The user asks for the feature menu of a tree's selected node (a click on its icon, or the
+    // context-menu key), to be shown at the screen position given.
+    virtual void FeatureMenuRequested(int /*component*/, int /*x*/, int /*y*/) {}
 };
 
 // The windows of the loaded dialogs. One window per loaded dialog, made when it loads and kept
@@ -51,6 +62,59 @@ class DialogWindows {
     // The model changed a property of a control (event code): the window follows.
     virtual void PropertyChanged(WindowHandle window, int component) = 0;
     virtual void SetControlEnabled(WindowHandle window, int component, bool enabled) = 0;
+    // Reports scrolling of the text control through DialogEvents::ControlScrolled, or stops.
+    virtual void WatchScrolling(WindowHandle /*window*/, int /*component*/, bool /*on*/) {}
+    // Whether the text control shows the end of its text: scrolled down to it, or a text that
+    // fits without scrolling.
+    virtual bool ShowsTextEnd(WindowHandle /*window*/, int /*component*/) { return true; }
+    virtual void Focus(WindowHandle /*window*/, int /*component*/) {}
+    // No painting while the preparation pass fills the controls.
+    virtual void LockPainting(WindowHandle /*window*/, bool /*locked*/) {}
+};
+
+// The shell's folder browser, owned by a dialog, showing `start` selected when it exists; none
+// when the user cancels.
+class FolderBrowser {
+  public:
+    virtual ~FolderBrowser() = default;
+    virtual std::optional<std::string> BrowseForFolder(WindowHandle owner, const std::string& start) = 0;
+};
+
+// What the feature controls and texts of a page show of the component table, and how a feature
+// list's ticks go back into it.
+struct FeatureCheck {
+    std::string text;
+    bool checked = false;
+};
+// The choices of the feature menu of a tree node.
+enum class FeatureMark { kInstallWithChildren, kInstallOnly, kRemoveWithChildren, kRemoveOnly };
+
+class FeatureMenu {
+  public:
+    virtual ~FeatureMenu() = default;
+    // None when the user closes the menu without a choice.
+    virtual std::optional<FeatureMark> Choose(WindowHandle owner, int x, int y) = 0;
+};
+
+class FeatureCatalog {
+  public:
+    virtual ~FeatureCatalog() = default;
+    // The feature tree: nodes of the components' path levels, parents first; a component's own
+    // node shows image 1 when it is selected, else 0, and carries its 1-based index.
+    virtual std::vector<TreeNode> FeatureTree() = 0;
+    // Whether the user may not change the component of a node's data.
+    virtual bool IsFixedFeature(std::size_t data) = 0;
+    // Marks the node of `tree` (and its children or ancestors, as the mark says).
+    virtual void MarkFeature(const std::vector<TreeNode>& tree, int node, FeatureMark mark) = 0;
+    virtual std::vector<FeatureCheck> TopLevelFeatures() = 0;
+    // Writes the ticks into the selections (fixed choices stay) and shows the stored ticks again.
+    virtual void ApplyFeatureChecks(std::vector<FeatureCheck>& items) = 0;
+    virtual std::string Description(const std::string& feature) = 0;
+    virtual std::int64_t Size(const std::string& feature) = 0;
+    virtual std::int64_t TotalSpace() = 0;
+    // Bytes free to the user on the drive of `folder`; none when unknown.
+    virtual std::optional<std::int64_t> FreeSpace(const std::string& folder) = 0;
+    virtual std::string SizeText(std::int64_t bytes) = 0;
 };
 
 class CurrentDirectory {

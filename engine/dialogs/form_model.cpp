@@ -247,6 +247,10 @@ std::optional<int> DialogFormModel::FindComponent(std::string_view name) const {
     return std::nullopt;
 }
 
+bool DialogFormModel::Is(int component, std::string_view ancestor) const {
+    return InheritsFrom(ClassOf(component)->name, ancestor);
+}
+
 std::vector<int> DialogFormModel::ChildrenOf(int parent) const {
     std::vector<int> children;
     for (std::size_t i = 0; i < components_.size(); ++i) {

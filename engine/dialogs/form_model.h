@@ -39,11 +39,39 @@ PropertyType PropertyTypeOf(std::string_view property);
 // The host form's own components, which a dialog's components may not be named after.
 inline constexpr std::string_view kHostFormComponents[] = {"Designer", "ShellResources"};
 
+// A node of a tree view: its text, its parent node (-1 at the top), its image (-1: none) and the
+// number it carries (a feature tree: the component's 1-based index; 0: none).
+struct TreeNode {
+    std::string text;
+    int parent = -1;
+    int image = -1;
+    std::size_t data = 0;
+    bool operator==(const TreeNode&) const = default;
+};
+
+// What a control holds at run time beyond its published properties: the selection of each item
+// of a list (a multi-selection too), the ticks of a check list, and the state the host form's
+// handlers keep. The Win32 host form shows and reads back the item states.
+struct ControlState {
+    std::vector<bool> selected;  // list boxes: by item
+    std::vector<bool> checked;   // check list boxes: by item
+    std::vector<TreeNode> nodes;  // tree views, parents before their children
+    int selectedNode = -1;
+    // File and shell lists: the full path of the selected file; the change the window reports
+    // is a new folder rather than a new selection.
+    std::string selectedPath;
+    bool folderChanged = false;
+    bool handlersAttached = false;
+    bool scrollWatched = false;     // the licence page's scroll-to-end watch
+    bool disabledByCancel = false;  // a cancel control the user confirmed
+};
+
 struct DialogComponent {
     std::string name;
     const ControlClass* controlClass = nullptr;
     int parent = -1;  // index of the control it is shown inside; -1: the form itself
     std::vector<FormProperty> properties;
+    ControlState state;
 };
 
 // A dialog file that loads but cannot be used.
@@ -62,6 +90,12 @@ class DialogFormModel {
     const std::string& Name() const { return name_; }
     const std::vector<FormProperty>& FormProperties() const { return formProperties_; }
     const std::vector<DialogComponent>& Components() const { return components_; }
+    ControlState& State(int component) { return components_.at(static_cast<std::size_t>(component)).state; }
+    const ControlState& State(int component) const {
+        return components_.at(static_cast<std::size_t>(component)).state;
+    }
+    // Whether the component's class is `ancestor` or descends from it.
+    bool Is(int component, std::string_view ancestor) const;
 
     // Index of the component of that name (ignoring case), none for the form or a missing one.
     std::optional<int> FindComponent(std::string_view name) const;

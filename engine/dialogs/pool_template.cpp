@@ -42,12 +42,16 @@ void TPoolTemplate::ControlClicked(int component) {
             if (answer == kAnswerYes) {
                 SetVariable(kCancelledVariable, "TRUE", kShowDesignReason);
                 model_.SetPropertyText(component, "Enabled", "False");
+                // Enabled again when the page is prepared for its next showing.
+                model_.State(component).disabledByCancel = true;
                 if (windows_) windows_->SetControlEnabled(window_, component, false);
                 resultCode = kResultCancel;
             }
             if (services_.attention) services_.attention(false);
             break;
         }
+        case kTagBrowseTarget:
+        case kTagBrowseCustom: Browse(component, model_.Tag(component)); break;
         case kTagCustom:
             resultCode = kResultCustom;
             customResult = model_.Components().at(static_cast<std::size_t>(component)).name;
@@ -57,9 +61,9 @@ void TPoolTemplate::ControlClicked(int component) {
     RunEventCode();
 }
 
-void TPoolTemplate::ControlChanged(int) {
-    if (EventsSuppressed()) return;
-    RunEventCode();
+bool TPoolTemplate::CloseRequested() {
+    if (!canClose && services_.closeRefused) services_.closeRefused();
+    return canClose;
 }
 
 void TPoolTemplate::RunEventCode() {

@@ -10,6 +10,8 @@
 
 #include "engine/base/ansi_text.h"
 #include "engine/dialogs/form_model.h"
+#include "engine/dialogs/win32_feature_tree.h"
+#include "engine/dialogs/win32_folder_controls.h"
 #include "winsupport/unique_handle.h"
 #include "engine/platform/win32_message_pump.h"
 
@@ -88,9 +90,21 @@ ControlKindInfo KindOf(const DialogFormModel& model, int i) {
         }
         return {"EDIT", style, WS_EX_CLIENTEDGE};
     }
+    if (IsFolderControl(model, i)) {
+        DWORD style = 0;
+        const char* windowClass = FolderControlClass(model, i, style);
+        return {windowClass, style, static_cast<DWORD>(Is(model, i, "TCustomComboBox") || Is(model, i, "TPTShellCombo")
+                                                           ? 0
+                                                           : WS_EX_CLIENTEDGE)};
+    }
     if (Is(model, i, "TCustomListBox")) {
         DWORD style = tab | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
-        if (BoolOf(model, i, "MultiSelect")) style |= LBS_EXTENDEDSEL;
+        // A check list shows its ticks as a selection that each click turns over.
+        if (Is(model, i, "TCheckListBox")) {
+            style |= LBS_MULTIPLESEL;
+        } else if (BoolOf(model, i, "MultiSelect")) {
+            style |= LBS_EXTENDEDSEL;
+        }
         return {"LISTBOX", style, WS_EX_CLIENTEDGE};
     }
     if (Is(model, i, "TCustomComboBox")) {
@@ -118,8 +132,23 @@ ControlKindInfo KindOf(const DialogFormModel& model, int i) {
     if (Is(model, i, "TImage") || Is(model, i, "TShape") || Is(model, i, "TRzFormShape")) {
         return {"STATIC", SS_NOTIFY, 0};
     }
-    // Shell, HTML and Flash controls: a plain frame until they get their behaviour.
+    // HTML and Flash controls: a plain frame until they get their behaviour.
     return {"STATIC", 0, WS_EX_CLIENTEDGE};
+}
+
+std::string WindowText(HWND control) {
+    const int length = GetWindowTextLengthA(control);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(control, text.data(), length + 1)));
+    return text;
+}
+
+// The notification codes overlap between classes: each class has its own.
+bool ChangeNotification(const DialogFormModel& model, int i, int code) {
+    if (Is(model, i, "TCustomComboBox")) return code == CBN_SELCHANGE || code == CBN_EDITCHANGE;
+    if (Is(model, i, "TCustomListBox")) return code == LBN_SELCHANGE;
+    if (Is(model, i, "TCustomEdit")) return code == EN_CHANGE;
+    return code == BN_CLICKED && (Is(model, i, "TRzCheckBox") || Is(model, i, "TRzRadioButton"));
 }
 
 bool ClicksLikeAButton(const DialogFormModel& model, int i) {
@@ -136,6 +165,19 @@ struct Win32DialogWindows::Form {
     const DialogFormModel* model = nullptr;
     DialogEvents* events = nullptr;
     std::vector<HWND> controls;  // by component; null for components without a window
+    std::vector<WNDPROC> watchedProcs;  // by component: the procedure a scroll watch replaced
+    bool paintingLocked = false;
+    std::vector<std::vector<HTREEITEM>> treeItems;  // by component: the items of its nodes
+    UniqueHandle<ImageListTraits> featureImages;     // unticked, ticked, none
+    bool fillingTree = false;
+
+    void FillTree(int i) {
+        if (!featureImages) featureImages.Reset(MakeFeatureImages());
+        fillingTree = true;
+        FillFeatureTree(controls[static_cast<std::size_t>(i)], model->State(i),
+                        treeItems[static_cast<std::size_t>(i)], featureImages.Get());
+        fillingTree = false;
+    }
     std::vector<UniqueGdiObject> fonts;
     std::vector<UniqueGdiObject> brushes;
     HFONT formFont = nullptr;
@@ -155,6 +197,10 @@ struct Win32DialogWindows::Form {
         HWND control = controls[static_cast<std::size_t>(i)];
         if (!control) return;
         const DialogFormModel& m = *model;
+        if (IsFolderControl(m, i)) {
+            FillFolderControl(control, m, i);
+            return;
+        }
         if (Is(m, i, "TCustomListBox") || Is(m, i, "TCustomComboBox")) {
             const bool list = Is(m, i, "TCustomListBox");
             SendMessageA(control, list ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
@@ -169,7 +215,17 @@ struct Win32DialogWindows::Form {
                 start = end + 2;
             }
             const int index = IntOf(m, i, "ItemIndex", -1);
-            SendMessageA(control, list ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            const ControlState& state = m.State(i);
+            const bool multi = list && (GetWindowLongA(control, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL));
+            if (multi) {
+                const std::vector<bool>& marks = Is(m, i, "TCheckListBox") ? state.checked : state.selected;
+                for (std::size_t item = 0; item < marks.size(); ++item) {
+                    SendMessageA(control, LB_SETSEL, marks[item] ? TRUE : FALSE, static_cast<LPARAM>(item));
+                }
+                if (index >= 0) SendMessageA(control, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+            } else {
+                SendMessageA(control, list ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            }
             if (!list && !EqualsIgnoreCase(TextOf(m, i, "Style"), "csDropDownList") && index < 0) {
                 SetWindowTextA(control, TextOf(m, i, "Text").c_str());
             }
@@ -178,14 +234,23 @@ struct Win32DialogWindows::Form {
         if (Is(m, i, "TCustomMemo")) {
             std::string text = TextOf(m, i, "Lines.Strings");
             if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-            SetWindowTextA(control, text.c_str());
-            return;
-        }
-        if (Is(m, i, "TCustomEdit")) {
-            SetWindowTextA(control, TextOf(m, i, "Text").c_str());
+            if (WindowText(control) != text) SetWindowTextA(control, text.c_str());
             const int limit = IntOf(m, i, "MaxLength", 0);
             SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
             SendMessageA(control, EM_SETREADONLY, BoolOf(m, i, "ReadOnly"), 0);
+            return;
+        }
+        if (Is(m, i, "TCustomEdit")) {
+            // Only a real change notifies: the handler runs for what the user or a rule changed.
+            const std::string text = TextOf(m, i, "Text");
+            if (WindowText(control) != text) SetWindowTextA(control, text.c_str());
+            const int limit = IntOf(m, i, "MaxLength", 0);
+            SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
+            SendMessageA(control, EM_SETREADONLY, BoolOf(m, i, "ReadOnly"), 0);
+            return;
+        }
+        if (Is(m, i, "TTreeView")) {
+            FillTree(i);
             return;
         }
         if (Is(m, i, "TProgressBar") || Is(m, i, "TGauge")) {
@@ -238,21 +303,73 @@ struct Win32DialogWindows::Form {
             m.SetPropertyText(i, "Checked",
                               SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "True" : "False");
         } else if (Is(m, i, "TCustomListBox")) {
-            m.SetPropertyText(i, "ItemIndex",
-                              std::to_string(SendMessageA(control, LB_GETCURSEL, 0, 0)));
+            const LRESULT count = SendMessageA(control, LB_GETCOUNT, 0, 0);
+            const bool multi = GetWindowLongA(control, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL);
+            std::vector<bool> marks(count > 0 ? static_cast<std::size_t>(count) : 0, false);
+            for (std::size_t item = 0; item < marks.size(); ++item) {
+                marks[item] = SendMessageA(control, LB_GETSEL, item, 0) > 0;
+            }
+            const LRESULT index = multi ? SendMessageA(control, LB_GETCARETINDEX, 0, 0)
+                                        : SendMessageA(control, LB_GETCURSEL, 0, 0);
+            m.SetPropertyText(i, "ItemIndex", std::to_string(index));
+            (Is(m, i, "TCheckListBox") ? m.State(i).checked : m.State(i).selected) = std::move(marks);
         } else if (Is(m, i, "TCustomComboBox")) {
-            m.SetPropertyText(i, "ItemIndex",
-                              std::to_string(SendMessageA(control, CB_GETCURSEL, 0, 0)));
+            const LRESULT index = SendMessageA(control, CB_GETCURSEL, 0, 0);
+            m.SetPropertyText(i, "ItemIndex", std::to_string(index));
+            std::string text = WindowText(control);
+            if (index >= 0) {
+                const LRESULT length = SendMessageA(control, CB_GETLBTEXTLEN, index, 0);
+                text.assign(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
+                const LRESULT got = SendMessageA(control, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+                text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            }
+            m.SetPropertyText(i, "Text", text);
+        } else if (Is(m, i, "TTreeView")) {
+            const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(control, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            const auto& items = treeItems[static_cast<std::size_t>(i)];
+            const auto at = std::find(items.begin(), items.end(), selected);
+            m.State(i).selectedNode = at == items.end() ? -1 : static_cast<int>(at - items.begin());
+        } else if (Is(m, i, "TTrackBar")) {
+            m.SetPropertyText(i, "Position", std::to_string(SendMessageA(control, TBM_GETPOS, 0, 0)));
         } else if (Is(m, i, "TCustomEdit")) {
-            const int length = GetWindowTextLengthA(control);
-            std::string text(static_cast<std::size_t>(length) + 1, '\0');
-            text.resize(static_cast<std::size_t>(GetWindowTextA(control, text.data(), length + 1)));
-            m.SetPropertyText(i, Is(m, i, "TCustomMemo") ? "Lines" : "Text", text);
+            m.SetPropertyText(i, Is(m, i, "TCustomMemo") ? "Lines.Strings" : "Text", WindowText(control));
         }
     }
 };
 
 namespace {
+
+constexpr const char* kWatchProperty = "KelScrollWatch";
+
+// The scroll watch of a text control: after the control's own procedure, scrolling of any kind
+// (scroll bar, wheel, keys, mouse) is reported to the page.
+LRESULT CALLBACK ScrollWatchProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* form = static_cast<Win32DialogWindows::Form*>(GetPropA(control, kWatchProperty));
+    if (!form) return DefWindowProcA(control, message, wParam, lParam);
+    const auto index = form->IndexOf(control);
+    if (!index || !form->watchedProcs[static_cast<std::size_t>(*index)]) {
+        return DefWindowProcA(control, message, wParam, lParam);
+    }
+    const LRESULT result = CallWindowProcA(form->watchedProcs[static_cast<std::size_t>(*index)], control,
+                                           message, wParam, lParam);
+    switch (message) {
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL:
+        case WM_KEYDOWN:
+        case WM_LBUTTONUP:
+        case EM_SCROLL:
+        case EM_LINESCROLL:
+        case EM_SCROLLCARET:
+            try {
+                form->events->ControlScrolled(*index);
+            } catch (...) {
+                // No exception crosses the window procedure.
+            }
+            break;
+        default: break;
+    }
+    return result;
+}
 
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* form = reinterpret_cast<Win32DialogWindows::Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -278,13 +395,39 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 }
                 const auto index = form->IndexOf(reinterpret_cast<HWND>(lParam));
                 if (!index || id < kFirstControlId) break;
-                if ((code == BN_CLICKED || code == STN_CLICKED) && ClicksLikeAButton(*form->model, *index)) {
+                if (IsFolderControl(*form->model, *index)) {
+                    auto& model = const_cast<DialogFormModel&>(*form->model);
+                    if (FolderControlNotified(reinterpret_cast<HWND>(lParam), model, *index, code)) {
+                        form->events->ControlChanged(*index);
+                    }
+                } else if ((code == BN_CLICKED || code == STN_CLICKED) && ClicksLikeAButton(*form->model, *index)) {
                     form->events->ControlClicked(*index);
-                } else if (code == BN_CLICKED || code == EN_CHANGE || code == LBN_SELCHANGE ||
-                           (code == CBN_SELCHANGE && Is(*form->model, *index, "TCustomComboBox"))) {
+                } else if (ChangeNotification(*form->model, *index, code)) {
+                    if (Is(*form->model, *index, "TCustomComboBox") && code == CBN_SELCHANGE) {
+                        // The edit part shows the new item only after the notification.
+                        const LRESULT item = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
+                        if (item >= 0) SendMessageA(reinterpret_cast<HWND>(lParam), CB_SETCURSEL, item, 0);
+                    }
                     form->ReadBack(*index);
+                    // A radio button unticks its group: every radio button is read back.
+                    if (Is(*form->model, *index, "TRzRadioButton")) {
+                        for (std::size_t i = 0; i < form->controls.size(); ++i) {
+                            if (form->controls[i] && Is(*form->model, static_cast<int>(i), "TRzRadioButton")) {
+                                form->ReadBack(static_cast<int>(i));
+                            }
+                        }
+                    }
                     form->events->ControlChanged(*index);
                 }
+                return 0;
+            }
+            case WM_HSCROLL:
+            case WM_VSCROLL: {
+                const auto index = form->IndexOf(reinterpret_cast<HWND>(lParam));
+                if (!index || !Is(*form->model, *index, "TTrackBar")) break;
+                const std::string before = TextOf(*form->model, *index, "Position");
+                form->ReadBack(*index);
+                if (TextOf(*form->model, *index, "Position") != before) form->events->ControlChanged(*index);
                 return 0;
             }
             case WM_CTLCOLORSTATIC: {
@@ -301,6 +444,26 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 }
                 break;
             }
+            case WM_NOTIFY: {
+                const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+                const auto index = form->IndexOf(header->hwndFrom);
+                if (!index || !Is(*form->model, *index, "TTreeView") || form->fillingTree) break;
+                HWND tree = header->hwndFrom;
+                if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
+                    form->ReadBack(*index);
+                    form->events->ControlChanged(*index);
+                } else if (const auto at = FeatureMenuPosition(tree, header, lParam)) {
+                    form->events->FeatureMenuRequested(*index, at->x, at->y);
+                }
+                return 0;
+            }
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+                    const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+                    form->events->Minimized();
+                    return result;
+                }
+                break;
             case WM_CLOSE:
                 // The window frame closes a dialog only while the engine allows it.
                 if (form->events->CloseRequested()) ShowWindow(window, SW_HIDE);
@@ -422,6 +585,8 @@ WindowHandle Win32DialogWindows::Create(const DialogFormModel& model, DialogEven
     SendMessageA(form->window, WM_SETFONT, reinterpret_cast<WPARAM>(form->formFont), FALSE);
 
     form->controls.assign(model.Components().size(), nullptr);
+    form->watchedProcs.assign(model.Components().size(), nullptr);
+    form->treeItems.assign(model.Components().size(), {});
     std::vector<int> order;
     TabOrdered(model, DialogFormModel::kForm, order);
     bool firstRadio = true;
@@ -512,6 +677,9 @@ void Win32DialogWindows::Destroy(WindowHandle window) {
         if (AsHandle((*it)->window) != window) continue;
         SetWindowLongPtrA((*it)->window, GWLP_USERDATA, 0);
         RemovePropA((*it)->window, kDialogKeysProperty);
+        for (std::size_t i = 0; i < (*it)->controls.size(); ++i) {
+            if ((*it)->watchedProcs[i]) WatchScrolling(window, static_cast<int>(i), false);
+        }
         DestroyWindow((*it)->window);
         forms_.erase(it);
         return;
@@ -520,6 +688,11 @@ void Win32DialogWindows::Destroy(WindowHandle window) {
 
 void Win32DialogWindows::Show(WindowHandle window) {
     HWND hwnd = AsHwnd(window);
+    // Programs of lower integrity (a driver, an assistive tool) may still press the buttons.
+    using MessageFilter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    static const auto allow = reinterpret_cast<MessageFilter>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
+    if (allow) allow(hwnd, WM_COMMAND, 1 /* MSGFLT_ALLOW */, nullptr);
     // The frame's Close is greyed: the dialog ends through its buttons.
     EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     const bool wasVisible = IsWindowVisible(hwnd);
@@ -564,6 +737,65 @@ void Win32DialogWindows::SetControlEnabled(WindowHandle window, int component, b
     Form* form = Find(window);
     if (!form || component < 0 || static_cast<std::size_t>(component) >= form->controls.size()) return;
     if (HWND control = form->controls[static_cast<std::size_t>(component)]) EnableWindow(control, enabled);
+}
+
+namespace {
+
+HWND ControlIn(Win32DialogWindows::Form* form, int component) {
+    if (!form || component < 0 || static_cast<std::size_t>(component) >= form->controls.size()) return nullptr;
+    return form->controls[static_cast<std::size_t>(component)];
+}
+
+}  // namespace
+
+void Win32DialogWindows::WatchScrolling(WindowHandle window, int component, bool on) {
+    Form* form = Find(window);
+    HWND control = ControlIn(form, component);
+    if (!control) return;
+    WNDPROC& saved = form->watchedProcs[static_cast<std::size_t>(component)];
+    if (on && !saved) {
+        SetPropA(control, kWatchProperty, form);
+        saved = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScrollWatchProc)));
+    } else if (!on && saved) {
+        SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(saved));
+        RemovePropA(control, kWatchProperty);
+        saved = nullptr;
+    }
+}
+
+bool Win32DialogWindows::ShowsTextEnd(WindowHandle window, int component) {
+    HWND control = ControlIn(Find(window), component);
+    if (!control) return true;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    // No vertical scroll bar, or nothing to scroll: the whole text is in view.
+    if (!(GetWindowLongA(control, GWL_STYLE) & WS_VSCROLL) || !GetScrollInfo(control, SB_VERT, &info)) {
+        return true;
+    }
+    const int rest = info.nMax - info.nPos;
+    return rest < 0 || static_cast<int>(info.nPage) >= rest;
+}
+
+void Win32DialogWindows::Focus(WindowHandle window, int component) {
+    if (HWND control = ControlIn(Find(window), component)) SetFocus(control);
+}
+
+void Win32DialogWindows::LockPainting(WindowHandle window, bool locked) {
+    HWND hwnd = AsHwnd(window);
+    // Redraw switches the visible style: a hidden window is left alone.
+    Form* form = Find(window);
+    if (!form) return;
+    if (locked) {
+        form->paintingLocked = IsWindowVisible(hwnd);
+        if (!form->paintingLocked) return;
+    } else if (!form->paintingLocked) {
+        return;
+    }
+    if (!locked) form->paintingLocked = false;
+    SendMessageA(hwnd, WM_SETREDRAW, locked ? FALSE : TRUE, 0);
+    if (!locked) RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 }  // namespace kel

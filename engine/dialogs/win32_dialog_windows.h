@@ -6,8 +6,12 @@
 // drawn beneath the controls they hold. Sizes and positions are the form's pixels scaled from
 // its PixelsPerInch to the system's.
 //
-// What this first host form leaves to later work: pictures of images and bitmap buttons, page
-// controls showing one sheet at a time, rich text, the shell, HTML and Flash controls (shown as
+// Controls show the page's values and report the user's changes: list boxes their multi-selection,
+// check lists their ticks (as a selection each click turns over), track bars their position; a
+// watched text control reports every kind of scrolling.
+//
+// What this host form leaves to later work: pictures of images and bitmap buttons, page
+// controls showing one sheet at a time, rich text, the HTML and Flash controls (shown as
 // plain frames), fonts and colours of single controls.
 #pragma once
 
@@ -40,6 +44,10 @@ class Win32DialogWindows final : public DialogWindows {
     void DiscardPendingInput(WindowHandle window) override;
     void PropertyChanged(WindowHandle window, int component) override;
     void SetControlEnabled(WindowHandle window, int component, bool enabled) override;
+    void WatchScrolling(WindowHandle window, int component, bool on) override;
+    bool ShowsTextEnd(WindowHandle window, int component) override;
+    void Focus(WindowHandle window, int component) override;
+    void LockPainting(WindowHandle window, bool locked) override;
 
     struct Form;
 

@@ -4,6 +4,8 @@
 // adapters together.
 #pragma once
 
+#include "engine/dialogs/win32_feature_menu.h"
+#include "engine/dialogs/win32_folder_browser.h"
 #include "engine/platform/win32_clock.h"
 #include "engine/platform/win32_code_page.h"
 #include "engine/platform/win32_drive_types.h"
@@ -52,6 +54,8 @@ struct Win32EnginePorts {
     Win32CodePage codePage;
     Win32AnsiUtf16 utf16;
     Win32FileApisMode fileApis;
+    Win32FolderBrowser folderBrowser;
+    Win32FeatureMenu featureMenu;
 
     SetupPorts Setup() { return {files, registry, shellFolders, system, installer, wow64Views}; }
     CacheWritePorts CacheWrite() { return {files, maintenance, registryWriter, system}; }

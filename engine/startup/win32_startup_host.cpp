@@ -8,6 +8,7 @@
 
 #include "engine/installer/apply_changes.h"
 #include "engine/installer/component_commands.h"
+#include "engine/installer/component_feature_catalog.h"
 #include "engine/installer/definition_commands.h"
 #include "engine/installer/definition_phases.h"
 #include "engine/installer/instance_commands.h"
@@ -168,9 +169,22 @@ void Win32StartupHost::InitDialogs(const std::string& supportDir) {
     services.caption = [] {
         return StandardCaption(GetVariable("TITLE"), Globals().noBrandingFlag);
     };
+    services.folders = &ports_.folderBrowser;
+    services.minimized = [this](WindowHandle window) { mainWindow_->Tray().MinimizedWhileIconVisible(window); };
+    services.closeRefused = [this] {
+        if (mainWindow_->TrayIcon().IconVisible()) {
+            mainWindow_->Tray().RestoreFromTray();
+        } else {
+            mainWindow_->Tray().RestoreWindow();
+        }
+    };
+    ports_.featureMenu.SetCaptions(Messages().Get(114), Messages().Get(113), Messages().Get(115));
+    services.featureMenu = &ports_.featureMenu;
+    services.folderExists = [this](const std::string& folder) { return ports_.files.FolderExists(folder); };
     PreparationServices preparation;
     preparation.captionSuffix = " - " + StandardCaption("", false);
     preparation.noBranding = [] { return Globals().noBrandingFlag; };
+    preparation.language = [] { return GetVariable("LANGUAGE"); };
     preparation.textSources = [] {
         TextSources sources;
         sources.expand = [](std::string_view text) { return ExpandVariables(text); };
@@ -211,6 +225,19 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     RegisterDefinitionCommands(commands, installerLists);
     RegisterComponentCommands(commands, components);
     RegisterPatchCommand(commands, ports_.patching);
+    // The feature controls of the pages show this run's component table.
+    ComponentFeatureCatalog features(components, [](const std::string& folder) -> std::optional<std::int64_t> {
+        ULARGE_INTEGER available{};
+        if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+        return static_cast<std::int64_t>(available.QuadPart);
+    });
+    if (dialogs_) dialogs_->SetFeatureCatalog(&features);
+    struct CatalogRelease {
+        DialogApi* dialogs;
+        ~CatalogRelease() {
+            if (dialogs) dialogs->SetFeatureCatalog(nullptr);
+        }
+    } catalogRelease{dialogs_.get()};
     InstanceCodes instance;
     RegisterInstanceCommands(commands, instance);
     CacheAfterApply applySeam(setupCache);

@@ -21,6 +21,19 @@
 //   click TEXT     press the current page's button with this text
 //   answer yes|no  answer the next message box with Yes or No (recorded like the others)
 //   sleep MS       wait (to look at or photograph a page)
+//   type N TEXT    type TEXT into the current page's control N (the dialog's N-th component,
+//                  counted from 0), replacing its text; "\n" in TEXT is the Enter key
+//   tick N         click the check box or radio button N
+//   pick N I...    click the items I... (from 0) of list box N, the first alone, the others
+//                  with Ctrl held; or, for a combo box, choose item I
+//   scroll N       scroll text control N to its end, as dragging its scroll bar down does
+//   disabled TEXT  wait until the page's control with this text is disabled
+//   shot PATH      save what the screen shows of the current page as a bitmap file
+//   key N VK       press the key of virtual-key code VK (decimal) in control N
+//   expect TEXT    wait until the current page has a control showing exactly TEXT
+//   menu K         in the popup menu the program shows, move down K items and press Enter
+//   browser WORD...  in the folder browser the program shows: up, down, left or right move in
+//                  its folder tree; ok or cancel end it
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
@@ -68,8 +81,9 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &owner);
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
+    // A folder browser is a dialog too, but no box: the wizard steps answer it.
     if (owner == search->processId && IsWindowVisible(window) &&
-        std::wstring(className) == L"#32770") {
+        std::wstring(className) == L"#32770" && !FindWindowExW(window, nullptr, L"SysTreeView32", nullptr)) {
         search->boxes.push_back(window);
     }
     return TRUE;
@@ -184,10 +198,48 @@ void Record(HWND box, FILE* log) {
     }
 }
 
+// The page as the screen shows it, frame included, written as a 24-bit bitmap file.
+void SaveScreenshot(HWND page, const std::wstring& path) {
+    RECT frame{};
+    GetWindowRect(page, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::vector<unsigned char> pixels(stride * static_cast<DWORD>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof header + sizeof info;
+    header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size());
+    if (FILE* file = _wfopen(path.c_str(), L"wb")) {
+        fwrite(&header, sizeof header, 1, file);
+        fwrite(&info, sizeof info, 1, file);
+        fwrite(pixels.data(), 1, pixels.size(), file);
+        fclose(file);
+    }
+}
+
 struct PageSearch {
     DWORD processId;
     std::wstring caption;
     HWND found = nullptr;
+    std::wstring windowClass = L"TPoolTemplate";  // a popup menu: "#32768", any caption
 };
 
 BOOL CALLBACK FindPage(HWND window, LPARAM data) {
@@ -196,8 +248,9 @@ BOOL CALLBACK FindPage(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &owner);
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
-    if (owner == search->processId && IsWindowVisible(window) &&
-        std::wstring(className) == L"TPoolTemplate" && TextOf(window) == search->caption) {
+    const bool anyCaption = search->windowClass != L"TPoolTemplate";
+    if (owner == search->processId && IsWindowVisible(window) && std::wstring(className) == search->windowClass &&
+        (anyCaption || TextOf(window) == search->caption)) {
         search->found = window;
         return FALSE;
     }
@@ -253,6 +306,109 @@ class WizardDriver {
                     break;
                 }
             }
+        } else if (step.rfind(L"type ", 0) == 0 && page_) {
+            wchar_t* rest = nullptr;
+            HWND control = Control(wcstol(step.c_str() + 5, &rest, 10));
+            if (control && *rest == L' ') {
+                std::wstring text(rest + 1);
+                SendMessageW(control, EM_SETSEL, 0, -1);
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    wchar_t c = text[i];
+                    if (c == L'\\' && i + 1 < text.size() && text[i + 1] == L'n') {
+                        c = L'\r';
+                        ++i;
+                    }
+                    PostMessageW(control, WM_CHAR, c, 1);
+                }
+                done = true;
+            }
+        } else if (step.rfind(L"tick ", 0) == 0 && page_) {
+            if (HWND control = Control(_wtoi(step.c_str() + 5))) {
+                PostMessageW(control, BM_CLICK, 0, 0);
+                done = true;
+            }
+        } else if (step.rfind(L"pick ", 0) == 0 && page_) {
+            wchar_t* rest = nullptr;
+            HWND control = Control(wcstol(step.c_str() + 5, &rest, 10));
+            if (control) {
+                wchar_t className[32] = {};
+                GetClassNameW(control, className, 32);
+                bool first = true;
+                for (long item = wcstol(rest, &rest, 10); ; item = wcstol(rest, &rest, 10)) {
+                    if (_wcsicmp(className, L"ComboBox") == 0) {
+                        SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+                        PostMessageW(page_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
+                                     reinterpret_cast<LPARAM>(control));
+                    } else {
+                        const LRESULT height = SendMessageW(control, LB_GETITEMHEIGHT, 0, 0);
+                        const LRESULT top = SendMessageW(control, LB_GETTOPINDEX, 0, 0);
+                        const LPARAM at = MAKELPARAM(4, static_cast<int>((item - top) * height + height / 2));
+                        const WPARAM keys = first ? MK_LBUTTON : (MK_LBUTTON | MK_CONTROL);
+                        PostMessageW(control, WM_LBUTTONDOWN, keys, at);
+                        PostMessageW(control, WM_LBUTTONUP, keys & ~MK_LBUTTON, at);
+                    }
+                    first = false;
+                    while (*rest == L' ') ++rest;
+                    if (!*rest) break;
+                }
+                done = true;
+            }
+        } else if (step.rfind(L"scroll ", 0) == 0 && page_) {
+            if (HWND control = Control(_wtoi(step.c_str() + 7))) {
+                PostMessageW(control, WM_VSCROLL, SB_BOTTOM, 0);
+                done = true;
+            }
+        } else if (step.rfind(L"disabled ", 0) == 0 && page_) {
+            const std::wstring text = step.substr(9);
+            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (TextOf(child) == text && !IsWindowEnabled(child)) done = true;
+            }
+        } else if (step.rfind(L"key ", 0) == 0 && page_) {
+            wchar_t* rest = nullptr;
+            if (HWND control = Control(wcstol(step.c_str() + 4, &rest, 10))) {
+                const WPARAM key = static_cast<WPARAM>(wcstol(rest, nullptr, 10));
+                PostMessageW(control, WM_KEYDOWN, key, 1);
+                PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+                done = true;
+            }
+        } else if (step.rfind(L"expect ", 0) == 0 && page_) {
+            const std::wstring text = step.substr(7);
+            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                if (TextOf(child) == text) done = true;
+            }
+        } else if (step.rfind(L"menu ", 0) == 0) {
+            PageSearch search{processId_, L"", nullptr, L"#32768"};
+            EnumWindows(FindPage, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                Sleep(200);
+                for (int down = _wtoi(step.c_str() + 5); down > 0; --down) {
+                    PostMessageW(search.found, WM_KEYDOWN, VK_DOWN, 1);
+                }
+                PostMessageW(search.found, WM_KEYDOWN, VK_RETURN, 1);
+                done = true;
+            }
+        } else if (step.rfind(L"browser ", 0) == 0) {
+            PageSearch search{processId_, L"", nullptr, L"#32770"};
+            EnumWindows(FindPage, reinterpret_cast<LPARAM>(&search));
+            HWND tree = search.found ? FindWindowExW(search.found, nullptr, L"SysTreeView32", nullptr) : nullptr;
+            if (tree) {
+                Sleep(500);  // the browser selects its start folder once it is up
+                std::wstring words = step.substr(8) + L" ";
+                for (std::size_t at = 0, blank; (blank = words.find(L' ', at)) != std::wstring::npos; at = blank + 1) {
+                    const std::wstring word = words.substr(at, blank - at);
+                    const WPARAM key = word == L"up" ? VK_UP : word == L"down" ? VK_DOWN : word == L"left" ? VK_LEFT
+                                                                                : word == L"right" ? VK_RIGHT : 0;
+                    if (key) {
+                        SendMessageW(tree, WM_KEYDOWN, key, 1);
+                    } else if (word == L"ok" || word == L"cancel") {
+                        PostMessageW(search.found, WM_COMMAND, word == L"ok" ? IDOK : IDCANCEL, 0);
+                    }
+                }
+                done = true;
+            }
+        } else if (step.rfind(L"shot ", 0) == 0 && page_) {
+            SaveScreenshot(page_, step.substr(5));
+            done = true;
         } else if (step.rfind(L"sleep ", 0) == 0) {
             done = GetTickCount() - stepStarted_ >= static_cast<DWORD>(_wtoi(step.c_str() + 6));
         } else if (step.rfind(L"answer ", 0) == 0 && !newBoxes.empty()) {
@@ -274,6 +430,11 @@ class WizardDriver {
     const std::wstring& Failed() const { return failed_; }
 
   private:
+    // The page's control of the dialog's component N (the host form numbers them from 1000).
+    HWND Control(long component) const {
+        return component < 0 ? nullptr : GetDlgItem(page_, 1000 + static_cast<int>(component));
+    }
+
     DWORD processId_;
     std::vector<std::wstring> steps_;
     std::size_t next_ = 0;

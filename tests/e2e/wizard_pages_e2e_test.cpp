@@ -150,5 +150,19 @@ TEST_F(WizardPagesE2E, BrowseKeepsTheTargetsTailAndCancelChangesNothing) {
     EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"C:\\users\\root\\Acme\\App\\"});
 }
 
+TEST_F(WizardPagesE2E, TheReadmePageShowsThePayloadsReadme) {
+    SetupRun run(TestName());
+    run.WriteCompleteSetup(MakeScript({Page("Readme")}));
+    auto payload = Payload();
+    payload["Readme.dfm"] = CompiledPage("readme.dfm");
+    payload["Readme.dfm.kelf"] = "";
+    payload["readme.txt"] = "Read me first.\nThen install.\n";  // line ends as a Unix editor leaves them
+    run.WritePayload(payload);
+    EXPECT_EQ(run.RunDriven({"page Read Me" + kSuffix, "expect Read me first.\\nThen install.",
+                             "shot " + WindowsPath(run.work / "readme.bmp"), "click &Next >"},
+                            {}),
+              0);
+}
+
 }  // namespace
 }  // namespace kel::e2e

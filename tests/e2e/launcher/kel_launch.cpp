@@ -30,7 +30,8 @@
 //   disabled TEXT  wait until the page's control with this text is disabled
 //   shot PATH      save what the screen shows of the current page as a bitmap file
 //   key N VK       press the key of virtual-key code VK (decimal) in control N
-//   expect TEXT    wait until the current page has a control showing exactly TEXT
+//   expect TEXT    wait until the current page has a control showing exactly TEXT ("\n" in TEXT
+//                  is a line break)
 //   menu K         in the popup menu the program shows, move down K items and press Enter
 //   browser WORD...  in the folder browser the program shows: up, down, left or right move in
 //                  its folder tree; ok or cancel end it
@@ -372,7 +373,8 @@ class WizardDriver {
                 done = true;
             }
         } else if (step.rfind(L"expect ", 0) == 0 && page_) {
-            const std::wstring text = step.substr(7);
+            std::wstring text = step.substr(7);
+            for (std::size_t at; (at = text.find(L"\\n")) != std::wstring::npos;) text.replace(at, 2, L"\r\n");
             for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
                 if (TextOf(child) == text) done = true;
             }

@@ -401,7 +401,7 @@ TEST_F(SystemQueries, ReadFromTextFileLineByLine) {
 TEST_F(SystemQueries, ReadFromTextFileReadAllMissingEmptyAndWideFiles) {
     files.AddFile("C:\\abc.txt", "a\r\nb\r\nc");
     files.AddFile("C:\\empty.txt", "");
-    files.AddFile("C:\\wide.txt", std::string("\xFF\xFEh\0i\0\r\0\n\0\xE9\0x\0", 16));
+    files.AddFile("C:\\wide.txt", std::string("\xFF\xFEh\0i\0\r\0\n\0\xE9\0x\0", 14));
     struct Case {
         const char* path;
         const char* line;

@@ -27,11 +27,11 @@ if [ -z "${WINEPREFIX:-}" ]; then
     kel_wine_start
     trap kel_wine_stop EXIT
 fi
-target="$WINEPREFIX/drive_c/KelApplyBench"
+target="$WINEPREFIX/drive_c/Program Files (x86)/KelApplyBench"
 
 if [ ! -f "$work/.done" ]; then
     echo "apply bench: making $files files of $kib KiB and the packages (once)"
-    rm -rf "$work"
+    rm -rf "$work/setup" "$work/bench.msi" "$work/nsis-setup.exe"
     mkdir -p "$work/src" "$work/temp"
     {
         echo '<?xml version="1.0" encoding="utf-8"?>'
@@ -40,24 +40,27 @@ if [ ! -f "$work/.done" ]; then
         echo '  Manufacturer="Kel Bench" UpgradeCode="{5B8E1D20-6F4C-4D9B-8A72-3C1E8F4B2D02}">'
         echo '<Package InstallerVersion="200" Compressed="yes" InstallScope="perMachine"/>'
         echo '<Media Id="1" Cabinet="bench.cab" EmbedCab="yes"/>'
-        echo '<Directory Id="TARGETDIR" Name="SourceDir"><Directory Id="INSTALLDIR" Name="KelApplyBench">'
+        echo '<Directory Id="TARGETDIR" Name="SourceDir"><Directory Id="ProgramFilesFolder">'
+        echo '<Directory Id="INSTALLDIR" Name="KelApplyBench">'
         for ((d = 0; d < folders; d++)); do
             mkdir -p "$work/src/f$d"
             printf '<Directory Id="D%d" Name="f%d"><Component Id="C%d" Guid="{5B8E1D20-6F4C-4D9B-8A72-%012d}">\n' \
                 "$d" "$d" "$d" "$d"
             for ((i = d; i < files; i += folders)); do
-                head -c $((kib * 1024)) /dev/urandom >"$work/src/f$d/file$i.bin"
+                [ -f "$work/src/f$d/file$i.bin" ] ||
+                    head -c $((kib * 1024)) /dev/urandom >"$work/src/f$d/file$i.bin"
                 printf '<File Id="F%d" Name="file%d.bin" Source="src/f%d/file%d.bin"/>\n' "$i" "$i" "$d" "$i"
             done
             echo '</Component></Directory>'
         done
-        echo '</Directory></Directory><Feature Id="Main" Level="1">'
+        echo '</Directory></Directory></Directory><Feature Id="Main" Level="1">'
         for ((d = 0; d < folders; d++)); do echo "<ComponentRef Id=\"C$d\"/>"; done
         echo '</Feature></Product></Wix>'
     } >"$work/bench.wxs"
     (cd "$work" && wixl -o bench.msi bench.wxs)
     msibuild "$work/bench.msi" -q "UPDATE \`Component\` SET \`Condition\` = 'A00000001 = \"TRUE\"'"
-    # C:\KelApplyBench is the package's own TARGETDIR root on drive C.
+    # The files go below a system folder: the installer under Wine places what lies directly
+    # below TARGETDIR, at a removal, below the install location that the install registered.
     cat >"$work/setup.kel" <<KEL
 # The apply benchmark's setup: install or remove, by the variable MODE.
 @title Kel Apply Bench
@@ -74,7 +77,7 @@ Set Variable
 Install Files [header=00000001]
   | *.*
   | files
-  | C:\\KelApplyBench\\
+  | \$TARGETDIR\$
 If
   | MODE
   | 0
@@ -106,7 +109,7 @@ KEL
         {
             echo 'Name "Kel Apply Bench"'
             echo 'OutFile "nsis-setup.exe"'
-            echo 'InstallDir "C:\KelApplyBench"'
+            echo 'InstallDir "$PROGRAMFILES\KelApplyBench"'
             echo 'RequestExecutionLevel admin'
             echo 'SetCompressor /SOLID lzma'
             echo 'Section'

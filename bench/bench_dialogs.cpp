@@ -9,7 +9,8 @@
 namespace {
 
 constexpr int kControls = 60;
-const char* const kClasses[] = {"TLabel", "TEdit", "TButton", "TRzCheckBox", "TListBox", "TComboBox"};
+const char* const kClasses[] = {"TLabel",      "TEdit",    "TButton",
+                                "TRzCheckBox", "TListBox", "TComboBox"};
 
 kel::DialogFormModel Page() {
     kel::FormStream stream;
@@ -20,10 +21,13 @@ kel::DialogFormModel Page() {
         control.className = kClasses[i % 6];
         control.name = "Control" + std::to_string(i);
         kel::FormValue items = kel::MakeValue(kel::ValueKind::kList);
-        for (const char* item : {"One", "Two", "$EXTRA$"}) items.items.push_back(kel::MakeBytes(kel::ValueKind::kString, item));
-        control.properties = {{"Caption", kel::MakeBytes(kel::ValueKind::kString, "Item $V" + std::to_string(i) + "$")},
-                              {"Hint", kel::MakeBytes(kel::ValueKind::kString, "V" + std::to_string(i))},
-                              {"Items.Strings", items}};
+        for (const char* item : {"One", "Two", "$EXTRA$"})
+            items.items.push_back(kel::MakeBytes(kel::ValueKind::kString, item));
+        control.properties = {
+            {"Caption",
+             kel::MakeBytes(kel::ValueKind::kString, "Item $V" + std::to_string(i) + "$")},
+            {"Hint", kel::MakeBytes(kel::ValueKind::kString, "V" + std::to_string(i))},
+            {"Items.Strings", items}};
         stream.root.children.push_back(control);
     }
     return kel::DialogFormModel::FromStream(stream, "bench.dfm");

@@ -1,7 +1,8 @@
 // Dialog loading and the modal wait under Wine: 40 dialogs of 60 controls each loaded through the
 // dialog API with their windows (as start-up preloads them), beside the time Wine takes to create
 // the same windows bare with CreateWindowEx; then the engine's CPU time while a page waits 10 s
-// for its user, and the preparation pass of a page of 60 bound controls. Prints times; ./kel bench runs it through bench/dialogs_wine.sh.
+// for its user, and the preparation pass of a page of 60 bound controls. Prints times; ./kel bench
+// runs it through bench/dialogs_wine.sh.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -21,7 +22,8 @@ namespace {
 
 constexpr int kDialogs = 40;
 constexpr int kControls = 60;
-const char* const kClasses[] = {"TLabel", "TEdit", "TButton", "TRzCheckBox", "TListBox", "TComboBox"};
+const char* const kClasses[] = {"TLabel",      "TEdit",    "TButton",
+                                "TRzCheckBox", "TListBox", "TComboBox"};
 
 kel::FormProperty Int(const char* name, std::int64_t value) {
     return {name, kel::MakeInteger(value, kel::SmallestIntegerKind(value))};
@@ -32,16 +34,22 @@ std::string PageBytes(int page) {
     stream.header = kel::FormResourceHeader{"TPOOLTEMPLATE"};
     stream.root.className = "TPoolTemplate";
     stream.root.name = "frmPage" + std::to_string(page);
-    stream.root.properties = {Int("ClientWidth", 600), Int("ClientHeight", 420),
+    stream.root.properties = {Int("ClientWidth", 600),
+                              Int("ClientHeight", 420),
                               {"Caption", kel::MakeBytes(kel::ValueKind::kString, "Bench page")}};
     for (int i = 0; i < kControls; ++i) {
         kel::FormComponent control;
         control.className = kClasses[i % 6];
         control.name = "Control" + std::to_string(i);
-        control.properties = {Int("Left", 10 + (i % 4) * 145), Int("Top", 10 + (i / 4) * 26),
-                              Int("Width", 135), Int("Height", 21), Int("TabOrder", i),
-                              {"Caption", kel::MakeBytes(kel::ValueKind::kString, "Item $V" + std::to_string(i) + "$")},
-                              {"Hint", kel::MakeBytes(kel::ValueKind::kString, "V" + std::to_string(i))}};
+        control.properties = {
+            Int("Left", 10 + (i % 4) * 145),
+            Int("Top", 10 + (i / 4) * 26),
+            Int("Width", 135),
+            Int("Height", 21),
+            Int("TabOrder", i),
+            {"Caption",
+             kel::MakeBytes(kel::ValueKind::kString, "Item $V" + std::to_string(i) + "$")},
+            {"Hint", kel::MakeBytes(kel::ValueKind::kString, "V" + std::to_string(i))}};
         stream.root.children.push_back(control);
     }
     const auto bytes = kel::WriteFormStream(stream);
@@ -55,7 +63,9 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 double ProcessCpuMs() {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto value = [](FILETIME t) { return (ULONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e4; };
+    auto value = [](FILETIME t) {
+        return (ULONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e4;
+    };
     return value(kernel) + value(user);
 }
 
@@ -102,20 +112,22 @@ int main() {
                                     WS_POPUP | WS_CAPTION, 0, 0, 600, 420, nullptr, nullptr,
                                     GetModuleHandleA(nullptr), nullptr);
         for (int i = 0; i < kControls; ++i) {
-            CreateWindowExA(0, bareClasses[i % 6], "Item", WS_CHILD | WS_VISIBLE, 10 + (i % 4) * 145,
-                            10 + (i / 4) * 26, 135, 21, form, nullptr, GetModuleHandleA(nullptr),
-                            nullptr);
+            CreateWindowExA(0, bareClasses[i % 6], "Item", WS_CHILD | WS_VISIBLE,
+                            10 + (i % 4) * 145, 10 + (i / 4) * 26, 135, 21, form, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
         }
         bare.push_back(form);
     }
     const double bareMs = Milliseconds(std::chrono::steady_clock::now() - bareStart);
     for (HWND form : bare) DestroyWindow(form);
-    std::printf("load %d dialogs x %d controls: %.1f ms; their windows: %.1f ms "
-                "(bare CreateWindowEx of the same: %.1f ms)\n",
-                kDialogs, kControls, loaded, windowed, bareMs);
+    std::printf(
+        "load %d dialogs x %d controls: %.1f ms; their windows: %.1f ms "
+        "(bare CreateWindowEx of the same: %.1f ms)\n",
+        kDialogs, kControls, loaded, windowed, bareMs);
 
     // The preparation pass of a page of 60 bound controls, every control showing its variable.
-    for (int i = 0; i < kControls; ++i) kel::SetVariable("V" + std::to_string(i), "value " + std::to_string(i), "bench");
+    for (int i = 0; i < kControls; ++i)
+        kel::SetVariable("V" + std::to_string(i), "value " + std::to_string(i), "bench");
     const auto prepareStart = std::chrono::steady_clock::now();
     for (int page = 0; page < kDialogs; ++page) api.PrepareDialog(std::to_string(page), false);
     std::printf("preparation pass of a page of %d bound controls: %.2f ms\n", kControls,

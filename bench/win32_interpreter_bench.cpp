@@ -1,8 +1,8 @@
 // The interpreter's speed under Wine (or Windows): the GoTo loop of 10 million statements with the
 // Win32 clock, so DATE and TIME come from GetLocalTime and the user's formats; then the same loop
 // with the engine's own phases over the real system ports, whose refresh before every statement
-// sets the setup cache variables (the registry and shell folders asked once). Prints statements per second of wall
-// time and of CPU time; figures to report, never a pass or fail.
+// sets the setup cache variables (the registry and shell folders asked once). Prints statements per
+// second of wall time and of CPU time; figures to report, never a pass or fail.
 #include <windows.h>
 
 #include <cstdio>
@@ -57,7 +57,9 @@ int main() {
     kel::TraceLog trace(files, kel::Latin1Utf16());
     kel::EngineRunPhases phases({{files, ports.registry, ports.shellFolders, ports.system,
                                   ports.installer, ports.wow64Views},
-                                 boxes, ports.drives, ports.clock},
+                                 boxes,
+                                 ports.drives,
+                                 ports.clock},
                                 trace, globals);
     Measure("GoTo loop with the setup cache refresh", ports.clock, "2500000", &phases);
     return 0;

@@ -143,7 +143,8 @@ void CSentrelDlg::OnDeviceChange(WPARAM event, LPARAM broadcast) {
     const std::wstring_view name(deviceInterface->dbcc_name,
                                  wcsnlen(deviceInterface->dbcc_name, maxChars));
     detection_.OnDeviceChange(
-        event == DBT_DEVICEARRIVAL ? DeviceEvent::kArrival : DeviceEvent::kRemoval, kel::WideToUtf8(name));
+        event == DBT_DEVICEARRIVAL ? DeviceEvent::kArrival : DeviceEvent::kRemoval,
+        kel::WideToUtf8(name));
     ArmStepTimer();
 }
 
@@ -187,7 +188,8 @@ void CSentrelDlg::AppendLog(std::string_view text) {
     const HWND log = GetDlgItem(window_, IDC_DETECTION_LOG);
     const LRESULT end = GetWindowTextLengthW(log);
     SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(kel::Utf8ToWide(text).c_str()));
+    SendMessageW(log, EM_REPLACESEL, FALSE,
+                 reinterpret_cast<LPARAM>(kel::Utf8ToWide(text).c_str()));
 }
 
 void CSentrelDlg::ShowWarning(std::string_view text) {

@@ -189,8 +189,8 @@ std::optional<std::string> SetupApiDeviceSystem::ProgramFilesFolder() {
 
 void SetupApiDeviceSystem::WriteProfileString(const std::string& file, std::string_view section,
                                               std::string_view key, std::string_view value) {
-    WritePrivateProfileStringW(kel::Utf8ToWide(section).c_str(), kel::Utf8ToWide(key).c_str(), kel::Utf8ToWide(value).c_str(),
-                               kel::Utf8ToWide(file).c_str());
+    WritePrivateProfileStringW(kel::Utf8ToWide(section).c_str(), kel::Utf8ToWide(key).c_str(),
+                               kel::Utf8ToWide(value).c_str(), kel::Utf8ToWide(file).c_str());
 }
 
 std::string SetupApiDeviceSystem::ErrorText(std::uint32_t code) {

@@ -38,8 +38,8 @@ std::string FromUtf16(std::wstring_view text, unsigned codePage, Unmappable unma
     if (text.empty()) return {};
     const int length = ApiLength(text.size());
     // UTF-8 and UTF-7 take neither flags nor a default character.
-    const bool replace = unmappable == Unmappable::QuestionMark && codePage != CP_UTF8 &&
-                         codePage != CP_UTF7;
+    const bool replace =
+        unmappable == Unmappable::QuestionMark && codePage != CP_UTF8 && codePage != CP_UTF7;
     const DWORD flags = replace ? WC_NO_BEST_FIT_CHARS : 0;
     const char* fallback = replace ? "?" : nullptr;
     const int size =

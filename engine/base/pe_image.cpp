@@ -7,7 +7,7 @@ namespace kel {
 namespace {
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
     std::optional<std::uint32_t> U32(std::uint64_t at) const {
         if (at > bytes_.size() || bytes_.size() - at < 4) return std::nullopt;
@@ -19,7 +19,7 @@ public:
         return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
     }
 
-private:
+  private:
     std::span<const unsigned char> bytes_;
 };
 
@@ -79,8 +79,8 @@ std::optional<PeLayout> ReadPeLayout(std::span<const unsigned char> file) {
 }
 
 std::optional<std::string_view> AppendedData(std::string_view file) {
-    const auto layout = ReadPeLayout(
-        std::span(reinterpret_cast<const unsigned char*>(file.data()), file.size()));
+    const auto layout =
+        ReadPeLayout(std::span(reinterpret_cast<const unsigned char*>(file.data()), file.size()));
     if (!layout) return std::nullopt;
     std::uint64_t end = layout->certificateOffset.value_or(file.size());
     if (layout->imageEnd >= end) return std::string_view();

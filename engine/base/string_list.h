@@ -16,7 +16,7 @@
 namespace kel {
 
 class StringList {
-public:
+  public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     explicit StringList(bool hashed = false) : hashed_(hashed) {}
@@ -38,13 +38,13 @@ public:
     std::size_t IndexOf(std::string_view line) const;
     std::size_t LastIndexOf(std::string_view line) const;
 
-private:
+  private:
     struct Positions {
         std::size_t first;
         std::size_t last;
     };
-    using Index = std::unordered_map<std::string_view, Positions, CaseInsensitiveHash,
-                                     CaseInsensitiveEqual>;
+    using Index =
+        std::unordered_map<std::string_view, Positions, CaseInsensitiveHash, CaseInsensitiveEqual>;
 
     const Positions* Find(std::string_view line) const;
     void Invalidate() { indexValid_ = false; }

@@ -91,7 +91,8 @@ class Preparation {
             }
         }
         PrepareForm();
-        for (std::size_t i = 0; i < model_.Components().size(); ++i) form_.Refresh(static_cast<int>(i));
+        for (std::size_t i = 0; i < model_.Components().size(); ++i)
+            form_.Refresh(static_cast<int>(i));
         form_.Refresh(DialogFormModel::kForm);
         form_.RefreshFeatureTexts();
         form_.RunEventCode();
@@ -113,18 +114,21 @@ class Preparation {
 
   private:
     std::string Text(int component, const std::string& current) {
-        return BindText(*context_.templates, form_.Hint(), model_.Components()[static_cast<std::size_t>(component)].name,
-                        current, context_.text);
+        return BindText(*context_.templates, form_.Hint(),
+                        model_.Components()[static_cast<std::size_t>(component)].name, current,
+                        context_.text);
     }
 
     void BindCaption(int component) {
-        model_.SetPropertyText(component, "Caption",
-                               Text(component, model_.PropertyText(component, "Caption").value_or("")));
+        model_.SetPropertyText(
+            component, "Caption",
+            Text(component, model_.PropertyText(component, "Caption").value_or("")));
     }
 
     // The items as one block of lines through the text binding; lines that came out empty go.
     void BindItems(int component) {
-        const std::string bound = Text(component, model_.PropertyText(component, "Items.Strings").value_or(""));
+        const std::string bound =
+            Text(component, model_.PropertyText(component, "Items.Strings").value_or(""));
         std::vector<std::string> items = SplitTextLines(bound);
         items.erase(std::remove(items.begin(), items.end(), std::string()), items.end());
         model_.SetPropertyText(component, "Items.Strings", JoinTextLines(items));
@@ -134,7 +138,8 @@ class Preparation {
         return SplitTextLines(model_.PropertyText(component, "Items.Strings").value_or(""));
     }
 
-    std::int64_t StoredInteger(int component, std::string_view property, std::int64_t fallback) const {
+    std::int64_t StoredInteger(int component, std::string_view property,
+                               std::int64_t fallback) const {
         const FormValue* value = model_.StoredValue(component, property);
         return value && IsIntegerKind(value->kind) ? value->integer : fallback;
     }
@@ -142,11 +147,12 @@ class Preparation {
     void Attach(int component) { model_.State(component).handlersAttached = true; }
 
     void PrepareForm() {
-        const std::string caption =
-            BindText(*context_.templates, form_.Hint(), form_.Hint(),
-                     model_.PropertyText(DialogFormModel::kForm, "Caption").value_or(""), context_.text);
-        model_.SetPropertyText(DialogFormModel::kForm, "Caption",
-                               ApplyCaptionSuffix(caption, context_.captionSuffix, context_.noBranding));
+        const std::string caption = BindText(
+            *context_.templates, form_.Hint(), form_.Hint(),
+            model_.PropertyText(DialogFormModel::kForm, "Caption").value_or(""), context_.text);
+        model_.SetPropertyText(
+            DialogFormModel::kForm, "Caption",
+            ApplyCaptionSuffix(caption, context_.captionSuffix, context_.noBranding));
     }
 
     void PrepareComponent(int c) {
@@ -179,7 +185,8 @@ class Preparation {
         }
         if (model_.Is(c, "TStaticText")) {
             BindCaption(c);
-            if (tag == 1) model_.SetPropertyText(c, "Caption", ExpandVariables(GetVariable("PROGRESSTEXT")));
+            if (tag == 1)
+                model_.SetPropertyText(c, "Caption", ExpandVariables(GetVariable("PROGRESSTEXT")));
             return;
         }
         if (model_.Is(c, "TProgressBar")) {
@@ -192,7 +199,8 @@ class Preparation {
         if (model_.Is(c, "TGauge")) {
             if (tag == 1 && VariableExists("PROGRESS")) {
                 model_.SetPropertyText(
-                    c, "Progress", std::to_string(ProgressPosition(ExpandVariables(GetVariable("PROGRESS")))));
+                    c, "Progress",
+                    std::to_string(ProgressPosition(ExpandVariables(GetVariable("PROGRESS")))));
             }
             return;
         }
@@ -204,8 +212,9 @@ class Preparation {
             if (!position) return;
             const std::int64_t low = StoredInteger(c, "Min", 0);
             const std::int64_t high = StoredInteger(c, "Max", kTrackBarMax);
-            model_.SetPropertyText(c, "Position",
-                                   std::to_string(std::clamp(*position, std::min(low, high), std::max(low, high))));
+            model_.SetPropertyText(
+                c, "Position",
+                std::to_string(std::clamp(*position, std::min(low, high), std::max(low, high))));
             return;
         }
         if (model_.Is(c, "TCustomMemo")) {
@@ -225,7 +234,8 @@ class Preparation {
             state.checked.assign(items.size(), false);
             if (value) {
                 const auto lines = ValueLines(*value);
-                for (std::size_t i = 0; i < items.size(); ++i) state.checked[i] = ContainsLine(lines, items[i]);
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    state.checked[i] = ContainsLine(lines, items[i]);
             }
             if (tag == 1 && form_.Services().features) {
                 std::vector<std::string> names;
@@ -305,12 +315,12 @@ class Preparation {
     void PrepareMemo(int c, std::int64_t tag, const std::optional<std::string>& value, bool bound) {
         const bool rich = model_.Is(c, "TRichEdit");
         const std::string name = model_.Components()[static_cast<std::size_t>(c)].name;
-        context_.templates->RememberTemplate(form_.Hint(), name,
-                                             model_.PropertyText(c, "Lines.Strings").value_or(""),
-                                             std::nullopt);
+        context_.templates->RememberTemplate(
+            form_.Hint(), name, model_.PropertyText(c, "Lines.Strings").value_or(""), std::nullopt);
         std::string text = context_.templates->GetTemplate(form_.Hint(), name);
         const bool document = tag == 1 || tag == 2;
-        std::int64_t maxLength = ParseInt64(model_.PropertyText(c, "MaxLength").value_or("0")).value_or(0);
+        std::int64_t maxLength =
+            ParseInt64(model_.PropertyText(c, "MaxLength").value_or("0")).value_or(0);
         if (document && maxLength < kReadmeMaxLength) {
             maxLength = kReadmeMaxLength;
             model_.SetPropertyText(c, "MaxLength", std::to_string(maxLength));
@@ -324,8 +334,9 @@ class Preparation {
             text = MarkerToNewlines(ExpandVariables(text));
         }
         if (document) {
-            text = DefaultDocumentText(rich, tag, context_.content,
-                                       static_cast<std::size_t>(maxLength > 0 ? maxLength : kReadmeMaxLength));
+            text = DefaultDocumentText(
+                rich, tag, context_.content,
+                static_cast<std::size_t>(maxLength > 0 ? maxLength : kReadmeMaxLength));
         }
         model_.SetPropertyText(c, "Lines.Strings", text);
         // The first read-only memo and rich edit of the page: its end must be shown.
@@ -352,7 +363,8 @@ class Preparation {
 
     std::string Text(int component, const std::string& current, const TextSources& sources) {
         return BindText(*context_.templates, form_.Hint(),
-                        model_.Components()[static_cast<std::size_t>(component)].name, current, sources);
+                        model_.Components()[static_cast<std::size_t>(component)].name, current,
+                        sources);
     }
 
     TPoolTemplate& form_;
@@ -388,7 +400,9 @@ std::vector<std::string> ValueLines(std::string_view value) {
 
 bool ApplyFolderValue(DialogFormModel& model, int component, const std::string& value,
                       const FolderExists& exists) {
-    const auto existing = [&](const std::string& folder) { return !folder.empty() && exists(folder); };
+    const auto existing = [&](const std::string& folder) {
+        return !folder.empty() && exists(folder);
+    };
     if (model.Is(component, "TFileListBox")) {
         const std::string folder = FolderPart(value);
         return existing(folder) && model.SetPropertyText(component, "Directory", folder);

@@ -16,8 +16,8 @@ struct SubObject {
     std::span<const std::string_view> properties;
 };
 
-constexpr std::string_view kFont[] = {"Charset", "Color", "Height", "Name", "Orientation",
-                                      "Pitch", "Quality", "Size", "Style"};
+constexpr std::string_view kFont[] = {"Charset", "Color",   "Height", "Name", "Orientation",
+                                      "Pitch",   "Quality", "Size",   "Style"};
 constexpr std::string_view kEdges[] = {"Left", "Top", "Right", "Bottom"};
 constexpr std::string_view kConstraints[] = {"MaxHeight", "MaxWidth", "MinHeight", "MinWidth"};
 constexpr std::string_view kPictureData[] = {"Data"};
@@ -25,10 +25,9 @@ constexpr std::string_view kStrings[] = {"Strings", "Text"};
 constexpr std::string_view kTreeItems[] = {"Data", "NodeData", "Strings"};
 constexpr std::string_view kPen[] = {"Color", "Mode", "Style", "Width"};
 constexpr std::string_view kBrush[] = {"Color", "Style"};
-constexpr std::string_view kGlass[] = {"Enabled", "Left", "Top", "Right", "Bottom",
-                                       "SheetOfGlass"};
-constexpr std::string_view kScrollBar[] = {"Increment", "Margin", "Position", "Range",
-                                           "Smooth", "Size", "Style", "Tracking", "Visible"};
+constexpr std::string_view kGlass[] = {"Enabled", "Left", "Top", "Right", "Bottom", "SheetOfGlass"};
+constexpr std::string_view kScrollBar[] = {"Increment", "Margin", "Position", "Range",  "Smooth",
+                                           "Size",      "Style",  "Tracking", "Visible"};
 constexpr std::string_view kBmpButtonBitmaps[] = {"Up", "Down", "Disabled", "Hot", "StayDown"};
 
 constexpr SubObject kSubObjects[] = {
@@ -58,97 +57,112 @@ constexpr ClassSubObject kClassSubObjects[] = {{"TTreeView", {"Items", kTreeItem
 
 constexpr std::string_view kComponent[] = {"Name", "Tag", "Left", "Top", "DesignInfo"};
 constexpr std::string_view kControl[] = {
-    "Width", "Height", "Align", "AlignWithMargins", "Anchors", "BiDiMode", "Color", "Constraints",
-    "Cursor", "DragCursor", "DragKind", "DragMode", "Enabled", "ExplicitLeft", "ExplicitTop",
-    "ExplicitWidth", "ExplicitHeight", "Font", "HelpContext", "HelpKeyword", "HelpType", "Hint",
-    "Margins", "ParentBiDiMode", "ParentColor", "ParentFont", "ParentShowHint", "PopupMenu",
-    "ShowHint", "Visible"};
-constexpr std::string_view kWinControl[] = {
-    "BevelEdges", "BevelInner", "BevelKind", "BevelOuter", "BevelWidth", "Ctl3D",
-    "DoubleBuffered", "ImeMode", "ImeName", "Padding", "ParentBackground", "ParentCtl3D",
-    "ParentDoubleBuffered", "TabOrder", "TabStop"};
-constexpr std::string_view kForm[] = {
-    "ActiveControl", "AlphaBlend", "AlphaBlendValue", "AutoScroll", "AutoSize", "BorderIcons",
-    "BorderStyle", "BorderWidth", "Caption", "ClientHeight", "ClientWidth", "DefaultMonitor",
-    "FormStyle", "GlassFrame", "HorzScrollBar", "Icon", "KeyPreview", "OldCreateOrder",
-    "PixelsPerInch", "Position", "PrintScale", "Scaled", "ScreenSnap", "SnapBuffer",
-    "TextHeight", "TransparentColor", "TransparentColorValue", "VertScrollBar", "WindowState"};
-constexpr std::string_view kCustomEdit[] = {"Alignment", "AutoSelect", "AutoSize", "BorderStyle",
-                                            "CharCase", "HideSelection", "MaxLength",
-                                            "NumbersOnly", "OEMConvert", "PasswordChar",
-                                            "ReadOnly", "Text", "TextHint"};
+    "Width",         "Height",         "Align",       "AlignWithMargins", "Anchors",
+    "BiDiMode",      "Color",          "Constraints", "Cursor",           "DragCursor",
+    "DragKind",      "DragMode",       "Enabled",     "ExplicitLeft",     "ExplicitTop",
+    "ExplicitWidth", "ExplicitHeight", "Font",        "HelpContext",      "HelpKeyword",
+    "HelpType",      "Hint",           "Margins",     "ParentBiDiMode",   "ParentColor",
+    "ParentFont",    "ParentShowHint", "PopupMenu",   "ShowHint",         "Visible"};
+constexpr std::string_view kWinControl[] = {"BevelEdges",
+                                            "BevelInner",
+                                            "BevelKind",
+                                            "BevelOuter",
+                                            "BevelWidth",
+                                            "Ctl3D",
+                                            "DoubleBuffered",
+                                            "ImeMode",
+                                            "ImeName",
+                                            "Padding",
+                                            "ParentBackground",
+                                            "ParentCtl3D",
+                                            "ParentDoubleBuffered",
+                                            "TabOrder",
+                                            "TabStop"};
+constexpr std::string_view kForm[] = {"ActiveControl", "AlphaBlend",       "AlphaBlendValue",
+                                      "AutoScroll",    "AutoSize",         "BorderIcons",
+                                      "BorderStyle",   "BorderWidth",      "Caption",
+                                      "ClientHeight",  "ClientWidth",      "DefaultMonitor",
+                                      "FormStyle",     "GlassFrame",       "HorzScrollBar",
+                                      "Icon",          "KeyPreview",       "OldCreateOrder",
+                                      "PixelsPerInch", "Position",         "PrintScale",
+                                      "Scaled",        "ScreenSnap",       "SnapBuffer",
+                                      "TextHeight",    "TransparentColor", "TransparentColorValue",
+                                      "VertScrollBar", "WindowState"};
+constexpr std::string_view kCustomEdit[] = {
+    "Alignment",     "AutoSelect", "AutoSize",    "BorderStyle", "CharCase",
+    "HideSelection", "MaxLength",  "NumbersOnly", "OEMConvert",  "PasswordChar",
+    "ReadOnly",      "Text",       "TextHint"};
 constexpr std::string_view kMaskEdit[] = {"EditMask"};
 constexpr std::string_view kCustomMemo[] = {"Lines", "ScrollBars", "WantReturns", "WantTabs",
                                             "WordWrap"};
 constexpr std::string_view kRichEdit[] = {"HideScrollBars", "PlainText", "Zoom"};
-constexpr std::string_view kLabel[] = {"Alignment", "AutoSize", "Caption", "EllipsisPosition",
-                                       "FocusControl", "GlowSize", "Layout", "ShowAccelChar",
-                                       "Transparent", "WordWrap"};
-constexpr std::string_view kButton[] = {"Cancel", "Caption", "CommandLinkHint", "Default",
-                                        "ElevationRequired", "ImageIndex", "ModalResult",
-                                        "Style", "WordWrap"};
-constexpr std::string_view kBitBtn[] = {"Glyph", "Kind", "Layout", "Margin", "NumGlyphs",
-                                        "Spacing"};
-constexpr std::string_view kSpeedButton[] = {"AllowAllUp", "Caption", "Down", "Flat", "Glyph",
-                                             "GroupIndex", "Layout", "Margin", "NumGlyphs",
-                                             "Spacing", "Transparent"};
-constexpr std::string_view kCheckBox[] = {"Alignment", "AllowGrayed", "Caption", "Checked",
-                                          "FrameColor", "HotTrack", "State", "Transparent",
-                                          "WordWrap"};
-constexpr std::string_view kRadioButton[] = {"Alignment", "Caption", "Checked", "FrameColor",
-                                             "HotTrack", "Transparent", "WordWrap"};
-constexpr std::string_view kCustomListBox[] = {"AutoComplete", "BorderStyle", "Columns",
-                                               "ExtendedSelect", "IntegralHeight", "ItemHeight",
-                                               "ItemIndex", "Items", "MultiSelect", "Sorted",
-                                               "Style", "TabWidth"};
+constexpr std::string_view kLabel[] = {"Alignment",    "AutoSize", "Caption", "EllipsisPosition",
+                                       "FocusControl", "GlowSize", "Layout",  "ShowAccelChar",
+                                       "Transparent",  "WordWrap"};
+constexpr std::string_view kButton[] = {
+    "Cancel",     "Caption",     "CommandLinkHint", "Default", "ElevationRequired",
+    "ImageIndex", "ModalResult", "Style",           "WordWrap"};
+constexpr std::string_view kBitBtn[] = {"Glyph",  "Kind",      "Layout",
+                                        "Margin", "NumGlyphs", "Spacing"};
+constexpr std::string_view kSpeedButton[] = {"AllowAllUp", "Caption",    "Down",       "Flat",
+                                             "Glyph",      "GroupIndex", "Layout",     "Margin",
+                                             "NumGlyphs",  "Spacing",    "Transparent"};
+constexpr std::string_view kCheckBox[] = {"Alignment", "AllowGrayed", "Caption",
+                                          "Checked",   "FrameColor",  "HotTrack",
+                                          "State",     "Transparent", "WordWrap"};
+constexpr std::string_view kRadioButton[] = {"Alignment", "Caption",     "Checked", "FrameColor",
+                                             "HotTrack",  "Transparent", "WordWrap"};
+constexpr std::string_view kCustomListBox[] = {
+    "AutoComplete", "BorderStyle", "Columns",     "ExtendedSelect", "IntegralHeight", "ItemHeight",
+    "ItemIndex",    "Items",       "MultiSelect", "Sorted",         "Style",          "TabWidth"};
 constexpr std::string_view kCheckListBox[] = {"AllowGrayed", "Flat", "HeaderColor",
                                               "HeaderBackgroundColor"};
-constexpr std::string_view kFileListBox[] = {"Directory", "FileEdit", "FileName", "FileType",
-                                             "Mask", "ShowGlyphs"};
+constexpr std::string_view kFileListBox[] = {"Directory", "FileEdit", "FileName",
+                                             "FileType",  "Mask",     "ShowGlyphs"};
 constexpr std::string_view kDirectoryListBox[] = {"Directory", "DirLabel", "FileList"};
-constexpr std::string_view kCustomComboBox[] = {"AutoComplete", "AutoDropDown", "CharCase",
-                                                "DropDownCount", "ItemHeight", "ItemIndex",
-                                                "Items", "MaxLength", "Sorted", "Style", "Text"};
+constexpr std::string_view kCustomComboBox[] = {
+    "AutoComplete", "AutoDropDown", "CharCase", "DropDownCount", "ItemHeight", "ItemIndex",
+    "Items",        "MaxLength",    "Sorted",   "Style",         "Text"};
 constexpr std::string_view kDriveComboBox[] = {"DirList", "Drive", "TextCase"};
 constexpr std::string_view kFilterComboBox[] = {"FileList", "Filter"};
 constexpr std::string_view kGroupBox[] = {"Caption"};
-constexpr std::string_view kPanel[] = {"Alignment", "AutoSize", "BorderStyle", "BorderWidth",
-                                       "Caption", "FullRepaint", "Locked", "ShowCaption",
-                                       "VerticalAlignment"};
-constexpr std::string_view kImage[] = {"AutoSize", "Center", "IncrementalDisplay", "Picture",
+constexpr std::string_view kPanel[] = {"Alignment",   "AutoSize",    "BorderStyle",
+                                       "BorderWidth", "Caption",     "FullRepaint",
+                                       "Locked",      "ShowCaption", "VerticalAlignment"};
+constexpr std::string_view kImage[] = {"AutoSize",     "Center",  "IncrementalDisplay", "Picture",
                                        "Proportional", "Stretch", "Transparent"};
 constexpr std::string_view kShape[] = {"Brush", "Pen", "Shape"};
 constexpr std::string_view kBevel[] = {"Shape", "Style"};
-constexpr std::string_view kStaticText[] = {"Alignment", "AutoSize", "BorderStyle", "Caption",
-                                            "FocusControl", "ShowAccelChar", "Transparent"};
+constexpr std::string_view kStaticText[] = {"Alignment",  "AutoSize",     "BorderStyle",
+                                            "Caption",    "FocusControl", "ShowAccelChar",
+                                            "Transparent"};
 constexpr std::string_view kGauge[] = {"BackColor", "BorderStyle", "ForeColor", "Kind",
-                                       "MaxValue", "MinValue", "Progress", "ShowText"};
-constexpr std::string_view kPageControl[] = {"ActivePage", "HotTrack", "MultiLine", "OwnerDraw",
-                                             "RaggedRight", "ScrollOpposite", "Style",
-                                             "TabHeight", "TabIndex", "TabPosition", "TabWidth"};
+                                       "MaxValue",  "MinValue",    "Progress",  "ShowText"};
+constexpr std::string_view kPageControl[] = {
+    "ActivePage", "HotTrack",  "MultiLine", "OwnerDraw",   "RaggedRight", "ScrollOpposite",
+    "Style",      "TabHeight", "TabIndex",  "TabPosition", "TabWidth"};
 constexpr std::string_view kTabSheet[] = {"Caption", "Highlighted", "ImageIndex", "PageIndex",
                                           "TabVisible"};
-constexpr std::string_view kTrackBar[] = {"Frequency", "LineSize", "Max", "Min", "Orientation",
-                                          "PageSize", "Position", "SelEnd", "SelStart",
-                                          "ShowSelRange", "SliderVisible", "ThumbLength",
-                                          "TickMarks", "TickStyle"};
-constexpr std::string_view kProgressBar[] = {"BackgroundColor", "BarColor", "MarqueeInterval",
-                                             "Max", "Min", "Orientation", "Position", "Smooth",
-                                             "State", "Step", "Style"};
-constexpr std::string_view kUpDown[] = {"AlignButton", "ArrowKeys", "Associate", "Increment",
-                                        "Max", "Min", "Orientation", "Position", "Thousands",
-                                        "Wrap"};
-constexpr std::string_view kAnimate[] = {"Active", "AutoSize", "Center", "CommonAVI",
+constexpr std::string_view kTrackBar[] = {
+    "Frequency",     "LineSize",    "Max",       "Min",      "Orientation",
+    "PageSize",      "Position",    "SelEnd",    "SelStart", "ShowSelRange",
+    "SliderVisible", "ThumbLength", "TickMarks", "TickStyle"};
+constexpr std::string_view kProgressBar[] = {
+    "BackgroundColor", "BarColor", "MarqueeInterval", "Max",  "Min",  "Orientation",
+    "Position",        "Smooth",   "State",           "Step", "Style"};
+constexpr std::string_view kUpDown[] = {"AlignButton", "ArrowKeys", "Associate",   "Increment",
+                                        "Max",         "Min",       "Orientation", "Position",
+                                        "Thousands",   "Wrap"};
+constexpr std::string_view kAnimate[] = {"Active",   "AutoSize",    "Center",     "CommonAVI",
                                          "FileName", "Repetitions", "StartFrame", "StopFrame",
-                                         "Timers", "Transparent"};
-constexpr std::string_view kTreeView[] = {"AutoExpand", "BorderStyle", "ChangeDelay",
-                                          "CheckBoxes", "HideSelection", "HotTrack", "Indent",
-                                          "Items", "MultiSelect", "ReadOnly", "RightClickSelect",
-                                          "RowSelect", "ShowButtons", "ShowLines", "ShowRoot",
-                                          "SortType", "ToolTips"};
+                                         "Timers",   "Transparent"};
+constexpr std::string_view kTreeView[] = {
+    "AutoExpand",  "BorderStyle", "ChangeDelay", "CheckBoxes", "HideSelection",    "HotTrack",
+    "Indent",      "Items",       "MultiSelect", "ReadOnly",   "RightClickSelect", "RowSelect",
+    "ShowButtons", "ShowLines",   "ShowRoot",    "SortType",   "ToolTips"};
 constexpr std::string_view kHtmlViewer[] = {"BorderStyle", "DefBackground", "DefFontColor",
-                                            "DefFontName", "DefFontSize", "DefHotSpotColor",
-                                            "ScrollBars", "ViewImages"};
+                                            "DefFontName", "DefFontSize",   "DefHotSpotColor",
+                                            "ScrollBars",  "ViewImages"};
 constexpr std::string_view kShellControl[] = {"BorderStyle", "Path", "ShowHidden"};
 constexpr std::string_view kFlashFrame[] = {"Caption"};
 constexpr std::string_view kFormShape[] = {"Picture", "Stretch", "Transparent"};
@@ -208,13 +222,14 @@ constexpr ControlClass kClasses[] = {
 };
 
 constexpr std::string_view kRegistered[] = {
-    "TLabel", "TEdit", "TMemo", "TButton", "TRzCheckBox", "TRzRadioButton", "TListBox",
-    "TComboBox", "TGroupBox", "TPanel", "TBitBtn", "TSpeedButton", "TMaskEdit", "TImage",
-    "TShape", "TBevel", "TStaticText", "TGauge", "TPageControl", "TTabSheet", "TRichEdit",
-    "TTrackBar", "TProgressBar", "TUpDown", "TAnimate", "TCheckListBox", "TTreeView",
-    "THTMLViewer", "TFileListBox", "TDirectoryListBox", "TDriveComboBox", "TFilterComboBox",
-    "TPTShellTree", "TPTShellList", "TPTShellCombo", "TFlashFrame", "TRzFormShape",
-    "TRzBmpButton", "TVistaGlass"};
+    "TLabel",         "TEdit",           "TMemo",        "TButton",      "TRzCheckBox",
+    "TRzRadioButton", "TListBox",        "TComboBox",    "TGroupBox",    "TPanel",
+    "TBitBtn",        "TSpeedButton",    "TMaskEdit",    "TImage",       "TShape",
+    "TBevel",         "TStaticText",     "TGauge",       "TPageControl", "TTabSheet",
+    "TRichEdit",      "TTrackBar",       "TProgressBar", "TUpDown",      "TAnimate",
+    "TCheckListBox",  "TTreeView",       "THTMLViewer",  "TFileListBox", "TDirectoryListBox",
+    "TDriveComboBox", "TFilterComboBox", "TPTShellTree", "TPTShellList", "TPTShellCombo",
+    "TFlashFrame",    "TRzFormShape",    "TRzBmpButton", "TVistaGlass"};
 static_assert(std::size(kRegistered) == 39);
 
 bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); }

@@ -18,11 +18,11 @@
 namespace kel {
 
 enum class ControlKind {
-    kAbstract,        // a base class, never in a file
-    kForm,            // the host form
-    kWindowed,        // a control with a window of its own
-    kGraphic,         // drawn by its parent, no window of its own
-    kNonVisual,       // a component without a control; hidden on the form
+    kAbstract,   // a base class, never in a file
+    kForm,       // the host form
+    kWindowed,   // a control with a window of its own
+    kGraphic,    // drawn by its parent, no window of its own
+    kNonVisual,  // a component without a control; hidden on the form
 };
 
 struct ControlClass {

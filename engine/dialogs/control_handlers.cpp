@@ -67,29 +67,33 @@ void TPoolTemplate::ControlChanged(int component) {
         EditChanged(component, true);
     } else if (model_.Is(component, "TRichEdit")) {
         // The lines, each followed by a line break.
-        WriteBound(component, MarkedLines(SplitTextLines(
-                                  model_.PropertyText(component, "Lines.Strings").value_or(""))),
+        WriteBound(component,
+                   MarkedLines(SplitTextLines(
+                       model_.PropertyText(component, "Lines.Strings").value_or(""))),
                    "RichEdit1Change");
         RefreshFeatureTexts();
         RunEventCode();
     } else if (model_.Is(component, "TMemo")) {
         std::string text = model_.PropertyText(component, "Lines.Strings").value_or("");
         // The memo's text has no line break after its last line.
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+            text.resize(text.size() - 2);
         WriteBound(component, NewlinesToMarker(text), "Memo1Change");
         RefreshFeatureTexts();
         RunEventCode();
     } else if (model_.Is(component, "TEdit")) {
         EditChanged(component, false);
     } else if (model_.Is(component, "TRzCheckBox")) {
-        WriteBound(component, BoolText(IsTrueText(model_.PropertyText(component, "Checked").value_or(""))),
+        WriteBound(component,
+                   BoolText(IsTrueText(model_.PropertyText(component, "Checked").value_or(""))),
                    "CheckBox1Click");
         RunEventCode();
     } else if (model_.Is(component, "TRzRadioButton")) {
         for (std::size_t i = 0; i < model_.Components().size(); ++i) {
             const int radio = static_cast<int>(i);
             if (!model_.Is(radio, "TRzRadioButton")) continue;
-            WriteBound(radio, BoolText(IsTrueText(model_.PropertyText(radio, "Checked").value_or(""))),
+            WriteBound(radio,
+                       BoolText(IsTrueText(model_.PropertyText(radio, "Checked").value_or(""))),
                        "RadioButton1Click");
         }
         RunEventCode();
@@ -104,7 +108,8 @@ void TPoolTemplate::ControlChanged(int component) {
                 services_.features->ApplyFeatureChecks(checks);
                 auto& ticks = model_.State(component).checked;
                 ticks.assign(items.size(), false);
-                for (std::size_t i = 0; i < checks.size() && i < ticks.size(); ++i) ticks[i] = checks[i].checked;
+                for (std::size_t i = 0; i < checks.size() && i < ticks.size(); ++i)
+                    ticks[i] = checks[i].checked;
                 Refresh(component);
             }
             CheckListSelected(component);
@@ -170,12 +175,14 @@ bool TPoolTemplate::FolderControlChanged(int component) {
         reason = "DriveComboBox1Change";
     } else if (model_.Is(component, "TPTShellTree") || model_.Is(component, "TPTShellCombo")) {
         value = folder = model_.PropertyText(component, "Path").value_or("");
-        reason = model_.Is(component, "TPTShellTree") ? "PTShellTree1Change" : "PTShellCombo1Change";
+        reason =
+            model_.Is(component, "TPTShellTree") ? "PTShellTree1Change" : "PTShellCombo1Change";
     } else if (model_.Is(component, "TPTShellList")) {
         // A new folder, or a file (never a folder) selected in it.
         const bool folderChange = state.folderChanged;
         state.folderChanged = false;
-        value = folder = folderChange ? model_.PropertyText(component, "Path").value_or("") : state.selectedPath;
+        value = folder =
+            folderChange ? model_.PropertyText(component, "Path").value_or("") : state.selectedPath;
         if (value.empty()) return true;
         reason = folderChange ? "PTShellList1FolderChanged" : "PTShellList1Change";
     } else {
@@ -205,7 +212,8 @@ void TPoolTemplate::MoveFocusAfterFullEdit(int component) {
         ParseInt64(model_.PropertyText(component, "TabOrder").value_or("0")).value_or(0) + 1;
     for (const int child : model_.ChildrenOf(DialogFormModel::kForm)) {
         if (!model_.Is(child, "TWinControl")) continue;
-        if (ParseInt64(model_.PropertyText(child, "TabOrder").value_or("-1")).value_or(-1) != order) continue;
+        if (ParseInt64(model_.PropertyText(child, "TabOrder").value_or("-1")).value_or(-1) != order)
+            continue;
         if (windows_ && window_) windows_->Focus(window_, child);
     }
 }
@@ -223,7 +231,8 @@ void TPoolTemplate::TreeSelected(int component) {
     if (model_.Tag(component) != 1) return;
     const ControlState& state = model_.State(component);
     std::string path;
-    for (int node = state.selectedNode; node >= 0 && static_cast<std::size_t>(node) < state.nodes.size();
+    for (int node = state.selectedNode;
+         node >= 0 && static_cast<std::size_t>(node) < state.nodes.size();
          node = state.nodes[static_cast<std::size_t>(node)].parent) {
         const std::string& text = state.nodes[static_cast<std::size_t>(node)].text;
         path = path.empty() ? text : text + "\\" + path;
@@ -238,7 +247,8 @@ void TPoolTemplate::FeatureMenuRequested(int component, int x, int y) {
     FeatureCatalog* features = services_.features;
     ControlState& state = model_.State(component);
     const int node = state.selectedNode;
-    if (features && services_.featureMenu && node >= 0 && static_cast<std::size_t>(node) < state.nodes.size()) {
+    if (features && services_.featureMenu && node >= 0 &&
+        static_cast<std::size_t>(node) < state.nodes.size()) {
         const std::size_t data = state.nodes[static_cast<std::size_t>(node)].data;
         if (data != 0 && !features->IsFixedFeature(data)) {
             if (const auto mark = services_.featureMenu->Choose(window_, x, y)) {
@@ -284,17 +294,28 @@ void TPoolTemplate::RefreshFeatureTexts() {
         std::string text;
         if (features) {
             try {
-                const std::string target = CollapseBackslashPairs(ExpandVariables(GetVariable("TARGETDIR")));
+                const std::string target =
+                    CollapseBackslashPairs(ExpandVariables(GetVariable("TARGETDIR")));
                 const auto free = [&]() -> std::int64_t {
                     if (target.empty()) return -1;
                     return features->FreeSpace(target).value_or(-1);
                 };
                 switch (tag) {
-                    case 2: text = MarkerToNewlines(features->Description(selectedFeature)); break;
-                    case 3: text = features->SizeText(features->Size(selectedFeature)); break;
-                    case 4: text = features->SizeText(features->TotalSpace()); break;
-                    case 5: text = features->SizeText(free()); break;
-                    default: text = features->SizeText(free() - features->TotalSpace()); break;
+                    case 2:
+                        text = MarkerToNewlines(features->Description(selectedFeature));
+                        break;
+                    case 3:
+                        text = features->SizeText(features->Size(selectedFeature));
+                        break;
+                    case 4:
+                        text = features->SizeText(features->TotalSpace());
+                        break;
+                    case 5:
+                        text = features->SizeText(free());
+                        break;
+                    default:
+                        text = features->SizeText(free() - features->TotalSpace());
+                        break;
                 }
             } catch (...) {
                 text.clear();  // a text that cannot be computed shows empty
@@ -368,14 +389,15 @@ void TPoolTemplate::Browse(int component, std::int64_t role) {
     if (!services_.folders) return;
     if (services_.attention) services_.attention(true);
     // The browser opens at the folder the target lies in.
-    const auto chosen = services_.folders->BrowseForFolder(window_, NearestTargetDir(targetDir_, services_.folderExists));
+    const auto chosen = services_.folders->BrowseForFolder(
+        window_, NearestTargetDir(targetDir_, services_.folderExists));
     if (services_.attention) services_.attention(false);
     if (!chosen) return;  // cancelled: nothing changes
     if (role == kTagBrowseTarget) {
         ApplyBrowsedFolder(*chosen);
     } else {
-        SetCustomDirectoryEditText(*chosen,
-                                   model_.Components().at(static_cast<std::size_t>(component)).name);
+        SetCustomDirectoryEditText(
+            *chosen, model_.Components().at(static_cast<std::size_t>(component)).name);
     }
 }
 

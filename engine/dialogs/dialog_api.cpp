@@ -30,7 +30,6 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-
 }  // namespace
 
 DialogApi::DialogApi(FileSystem& files, CurrentDirectory& directory, MessagePump& pump,
@@ -93,7 +92,8 @@ WindowHandle DialogApi::LoadDialog(const std::string& key, const std::string& pa
 }
 
 WindowHandle DialogApi::WindowOf(TPoolTemplate& form) {
-    if (windows_ && !form.Window()) form.AttachWindow(windows_, windows_->Create(form.Model(), form));
+    if (windows_ && !form.Window())
+        form.AttachWindow(windows_, windows_->Create(form.Model(), form));
     return form.Window();
 }
 
@@ -146,7 +146,8 @@ void DialogApi::Present(TPoolTemplate& form) {
 void DialogApi::HideWindows(WindowHandle window, WindowHandle keep) {
     // The form's window, then ShownHandle and ReleasedHandle when they are other windows.
     windows_->Hide(window);
-    if (shownHandle_ && shownHandle_ != window && shownHandle_ != keep) windows_->Hide(shownHandle_);
+    if (shownHandle_ && shownHandle_ != window && shownHandle_ != keep)
+        windows_->Hide(shownHandle_);
     if (releasedHandle_ && releasedHandle_ != window && releasedHandle_ != shownHandle_ &&
         releasedHandle_ != keep) {
         windows_->Hide(releasedHandle_);

@@ -6,7 +6,8 @@
 // every showing returns "next" at once.
 //
 // Sound behaviour kept here on purpose:
-// - a dialog's window is made once, at its first display, and kept until it is freed, so the handles
+// - a dialog's window is made once, at its first display, and kept until it is freed, so the
+// handles
 //   kept here (ShownHandle, ReleasedHandle, CurrentWindowHandle and WINDOWHANDLE) always name a
 //   live window; replacing or freeing a form forgets every reference to it;
 // - the current directory is put back on every way out of loading and showing;

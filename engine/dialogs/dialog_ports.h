@@ -77,7 +77,8 @@ class DialogWindows {
 class FolderBrowser {
   public:
     virtual ~FolderBrowser() = default;
-    virtual std::optional<std::string> BrowseForFolder(WindowHandle owner, const std::string& start) = 0;
+    virtual std::optional<std::string> BrowseForFolder(WindowHandle owner,
+                                                       const std::string& start) = 0;
 };
 
 // What the feature controls and texts of a page show of the component table, and how a feature

@@ -9,42 +9,168 @@
 namespace kel {
 namespace {
 
-constexpr std::string_view kBooleanProperties[] = {
-    "Active", "AllowAllUp", "AllowGrayed", "AlphaBlend", "AlignWithMargins", "ArrowKeys",
-    "AutoComplete", "AutoDropDown", "AutoExpand", "AutoScroll", "AutoSelect", "AutoSize",
-    "Cancel", "Center", "CheckBoxes", "Checked", "Ctl3D", "Default", "DoubleBuffered", "Down",
-    "Enabled", "ExtendedSelect", "Flat", "FullRepaint", "HideScrollBars", "HideSelection",
-    "Highlighted", "HotTrack", "IncrementalDisplay", "IntegralHeight", "KeyPreview", "Locked",
-    "MultiLine", "MultiSelect", "OEMConvert", "OldCreateOrder", "OwnerDraw", "ParentBackground",
-    "ParentBiDiMode", "ParentColor", "ParentCtl3D", "ParentDoubleBuffered", "ParentFont",
-    "ParentShowHint", "PlainText", "Proportional", "RaggedRight", "ReadOnly", "RightClickSelect",
-    "RowSelect", "Scaled", "ScreenSnap", "ScrollOpposite", "SheetOfGlass", "ShowAccelChar",
-    "ShowButtons", "ShowCaption", "ShowGlyphs", "ShowHidden", "ShowHint", "ShowLines", "ShowRoot",
-    "ShowSelRange", "ShowText", "SliderVisible", "Smooth", "Sorted", "Stretch", "TabStop",
-    "TabVisible", "Thousands", "Timers", "ToolTips", "Tracking", "Transparent",
-    "TransparentColor", "ViewImages", "Visible", "WantReturns", "WantTabs", "WordWrap", "Wrap",
-    "ElevationRequired", "NumbersOnly"};
-constexpr std::string_view kTrueByDefault[] = {"Enabled", "Visible", "ParentFont",
-                                               "ParentColor", "ParentShowHint", "ShowAccelChar",
-                                               "ParentCtl3D", "Ctl3D", "AutoSelect",
-                                               "HideSelection", "ShowButtons", "ShowLines",
-                                               "ShowRoot", "TabVisible", "WantReturns",
-                                               "ShowCaption", "ParentBackground"};
-constexpr std::string_view kIntegerProperties[] = {
-    "AlphaBlendValue", "BevelWidth", "BorderWidth", "ChangeDelay", "ClientHeight",
-    "ClientWidth", "Columns", "DropDownCount", "ExplicitHeight", "ExplicitLeft", "ExplicitTop",
-    "ExplicitWidth", "Frequency", "GlowSize", "GroupIndex", "Height", "HelpContext",
-    "ImageIndex", "Increment", "Indent", "ItemHeight", "ItemIndex", "Left", "LineSize",
-    "Margin", "MarqueeInterval", "Max", "MaxHeight", "MaxLength", "MaxValue", "MaxWidth",
-    "Min", "MinHeight", "MinValue", "MinWidth", "NumGlyphs", "PageIndex", "PageSize",
-    "PixelsPerInch", "Position", "Progress", "Range", "Repetitions", "SelEnd", "SelStart",
-    "Size", "SnapBuffer", "Spacing", "StartFrame", "Step", "StopFrame", "TabHeight",
-    "TabIndex", "TabOrder", "TabWidth", "Tag", "TextHeight", "ThumbLength", "Top",
-    "Width", "Zoom", "Right", "Bottom", "Charset", "Orientation", "DefFontSize"};
-constexpr std::string_view kStringProperties[] = {
-    "Caption", "CommandLinkHint", "DefFontName", "Directory", "EditMask", "FileName",
-    "Filter", "HelpKeyword", "Hint", "ImeName", "Mask", "Name", "PasswordChar", "Path",
-    "Text", "TextHint"};
+constexpr std::string_view kBooleanProperties[] = {"Active",
+                                                   "AllowAllUp",
+                                                   "AllowGrayed",
+                                                   "AlphaBlend",
+                                                   "AlignWithMargins",
+                                                   "ArrowKeys",
+                                                   "AutoComplete",
+                                                   "AutoDropDown",
+                                                   "AutoExpand",
+                                                   "AutoScroll",
+                                                   "AutoSelect",
+                                                   "AutoSize",
+                                                   "Cancel",
+                                                   "Center",
+                                                   "CheckBoxes",
+                                                   "Checked",
+                                                   "Ctl3D",
+                                                   "Default",
+                                                   "DoubleBuffered",
+                                                   "Down",
+                                                   "Enabled",
+                                                   "ExtendedSelect",
+                                                   "Flat",
+                                                   "FullRepaint",
+                                                   "HideScrollBars",
+                                                   "HideSelection",
+                                                   "Highlighted",
+                                                   "HotTrack",
+                                                   "IncrementalDisplay",
+                                                   "IntegralHeight",
+                                                   "KeyPreview",
+                                                   "Locked",
+                                                   "MultiLine",
+                                                   "MultiSelect",
+                                                   "OEMConvert",
+                                                   "OldCreateOrder",
+                                                   "OwnerDraw",
+                                                   "ParentBackground",
+                                                   "ParentBiDiMode",
+                                                   "ParentColor",
+                                                   "ParentCtl3D",
+                                                   "ParentDoubleBuffered",
+                                                   "ParentFont",
+                                                   "ParentShowHint",
+                                                   "PlainText",
+                                                   "Proportional",
+                                                   "RaggedRight",
+                                                   "ReadOnly",
+                                                   "RightClickSelect",
+                                                   "RowSelect",
+                                                   "Scaled",
+                                                   "ScreenSnap",
+                                                   "ScrollOpposite",
+                                                   "SheetOfGlass",
+                                                   "ShowAccelChar",
+                                                   "ShowButtons",
+                                                   "ShowCaption",
+                                                   "ShowGlyphs",
+                                                   "ShowHidden",
+                                                   "ShowHint",
+                                                   "ShowLines",
+                                                   "ShowRoot",
+                                                   "ShowSelRange",
+                                                   "ShowText",
+                                                   "SliderVisible",
+                                                   "Smooth",
+                                                   "Sorted",
+                                                   "Stretch",
+                                                   "TabStop",
+                                                   "TabVisible",
+                                                   "Thousands",
+                                                   "Timers",
+                                                   "ToolTips",
+                                                   "Tracking",
+                                                   "Transparent",
+                                                   "TransparentColor",
+                                                   "ViewImages",
+                                                   "Visible",
+                                                   "WantReturns",
+                                                   "WantTabs",
+                                                   "WordWrap",
+                                                   "Wrap",
+                                                   "ElevationRequired",
+                                                   "NumbersOnly"};
+constexpr std::string_view kTrueByDefault[] = {
+    "Enabled",     "Visible",    "ParentFont",  "ParentColor",   "ParentShowHint",  "ShowAccelChar",
+    "ParentCtl3D", "Ctl3D",      "AutoSelect",  "HideSelection", "ShowButtons",     "ShowLines",
+    "ShowRoot",    "TabVisible", "WantReturns", "ShowCaption",   "ParentBackground"};
+constexpr std::string_view kIntegerProperties[] = {"AlphaBlendValue",
+                                                   "BevelWidth",
+                                                   "BorderWidth",
+                                                   "ChangeDelay",
+                                                   "ClientHeight",
+                                                   "ClientWidth",
+                                                   "Columns",
+                                                   "DropDownCount",
+                                                   "ExplicitHeight",
+                                                   "ExplicitLeft",
+                                                   "ExplicitTop",
+                                                   "ExplicitWidth",
+                                                   "Frequency",
+                                                   "GlowSize",
+                                                   "GroupIndex",
+                                                   "Height",
+                                                   "HelpContext",
+                                                   "ImageIndex",
+                                                   "Increment",
+                                                   "Indent",
+                                                   "ItemHeight",
+                                                   "ItemIndex",
+                                                   "Left",
+                                                   "LineSize",
+                                                   "Margin",
+                                                   "MarqueeInterval",
+                                                   "Max",
+                                                   "MaxHeight",
+                                                   "MaxLength",
+                                                   "MaxValue",
+                                                   "MaxWidth",
+                                                   "Min",
+                                                   "MinHeight",
+                                                   "MinValue",
+                                                   "MinWidth",
+                                                   "NumGlyphs",
+                                                   "PageIndex",
+                                                   "PageSize",
+                                                   "PixelsPerInch",
+                                                   "Position",
+                                                   "Progress",
+                                                   "Range",
+                                                   "Repetitions",
+                                                   "SelEnd",
+                                                   "SelStart",
+                                                   "Size",
+                                                   "SnapBuffer",
+                                                   "Spacing",
+                                                   "StartFrame",
+                                                   "Step",
+                                                   "StopFrame",
+                                                   "TabHeight",
+                                                   "TabIndex",
+                                                   "TabOrder",
+                                                   "TabWidth",
+                                                   "Tag",
+                                                   "TextHeight",
+                                                   "ThumbLength",
+                                                   "Top",
+                                                   "Width",
+                                                   "Zoom",
+                                                   "Right",
+                                                   "Bottom",
+                                                   "Charset",
+                                                   "Orientation",
+                                                   "DefFontSize"};
+constexpr std::string_view kStringProperties[] = {"Caption",      "CommandLinkHint",
+                                                  "DefFontName",  "Directory",
+                                                  "EditMask",     "FileName",
+                                                  "Filter",       "HelpKeyword",
+                                                  "Hint",         "ImeName",
+                                                  "Mask",         "Name",
+                                                  "PasswordChar", "Path",
+                                                  "Text",         "TextHint"};
 // Font.Style is a set; every other Style (buttons, lists, bevels) is an enumeration.
 constexpr std::string_view kSetProperties[] = {"Anchors", "BevelEdges", "BorderIcons",
                                                "Font.Style"};
@@ -65,9 +191,12 @@ std::string DefaultText(std::string_view property) {
     switch (PropertyTypeOf(property)) {
         case PropertyType::kBoolean:
             return In(kTrueByDefault, LastPart(property)) ? "True" : "False";
-        case PropertyType::kInteger: return "0";
-        case PropertyType::kSet: return "[]";
-        default: return "";
+        case PropertyType::kInteger:
+            return "0";
+        case PropertyType::kSet:
+            return "[]";
+        default:
+            return "";
     }
 }
 
@@ -126,12 +255,14 @@ std::optional<FormValue> ValueFromText(std::string_view property, const std::str
         case PropertyType::kStrings: {
             FormValue list = MakeValue(ValueKind::kList);
             for (auto& line : SplitTextLines(text)) {
-                const ValueKind kind = line.size() <= 255 ? ValueKind::kString : ValueKind::kLString;
+                const ValueKind kind =
+                    line.size() <= 255 ? ValueKind::kString : ValueKind::kLString;
                 list.items.push_back(MakeBytes(kind, std::move(line)));
             }
             return list;
         }
-        case PropertyType::kOther: return std::nullopt;
+        case PropertyType::kOther:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -155,8 +286,7 @@ void Flatten(const FormComponent& record, int parent, std::vector<DialogComponen
         }
     }
     if (In(kHostFormComponents, record.name)) {
-        throw DialogLoadError(fileName + ": a component named " + record.name +
-                              " already exists");
+        throw DialogLoadError(fileName + ": a component named " + record.name + " already exists");
     }
     DialogComponent component;
     component.name = record.name;
@@ -176,7 +306,8 @@ void Flatten(const FormComponent& record, int parent, std::vector<DialogComponen
 
 PropertyType PropertyTypeOf(std::string_view property) {
     if (EqualsIgnoreCase(property, "Lines") || EqualsIgnoreCase(property, "Items") ||
-        EqualsIgnoreCase(property, "Lines.Strings") || EqualsIgnoreCase(property, "Items.Strings")) {
+        EqualsIgnoreCase(property, "Lines.Strings") ||
+        EqualsIgnoreCase(property, "Items.Strings")) {
         return PropertyType::kStrings;
     }
     const std::string_view last = LastPart(property);
@@ -192,16 +323,20 @@ PropertyType PropertyTypeOf(std::string_view property) {
 
 std::string ValueText(const FormValue& value) {
     switch (value.kind) {
-        case ValueKind::kTrue: return "True";
-        case ValueKind::kFalse: return "False";
+        case ValueKind::kTrue:
+            return "True";
+        case ValueKind::kFalse:
+            return "False";
         case ValueKind::kInt8:
         case ValueKind::kInt16:
         case ValueKind::kInt32:
-        case ValueKind::kInt64: return std::to_string(value.integer);
+        case ValueKind::kInt64:
+            return std::to_string(value.integer);
         case ValueKind::kIdent:
         case ValueKind::kString:
         case ValueKind::kLString:
-        case ValueKind::kUtf8String: return value.bytes;
+        case ValueKind::kUtf8String:
+            return value.bytes;
         case ValueKind::kWString: {
             std::string text;
             for (const char16_t unit : value.wide) {
@@ -222,7 +357,8 @@ std::string ValueText(const FormValue& value) {
             for (const auto& item : value.items) lines.push_back(ValueText(item));
             return JoinTextLines(lines);
         }
-        default: return "";
+        default:
+            return "";
     }
 }
 
@@ -313,10 +449,10 @@ bool DialogFormModel::SetPropertyText(int component, std::string_view property,
     if (EqualsIgnoreCase(property, kCheckedProperty) &&
         ClassHasProperty(controlClass->name, kStateProperty) &&
         StoredValue(component, kStateProperty)) {
-        store(kStateProperty, MakeBytes(ValueKind::kIdent,
-                                        std::string(value->kind == ValueKind::kTrue
-                                                        ? kStateChecked
-                                                        : kStateUnchecked)));
+        store(kStateProperty,
+              MakeBytes(
+                  ValueKind::kIdent,
+                  std::string(value->kind == ValueKind::kTrue ? kStateChecked : kStateUnchecked)));
     }
     store(property, std::move(*value));
     return true;

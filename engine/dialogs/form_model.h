@@ -53,8 +53,8 @@ struct TreeNode {
 // of a list (a multi-selection too), the ticks of a check list, and the state the host form's
 // handlers keep. The Win32 host form shows and reads back the item states.
 struct ControlState {
-    std::vector<bool> selected;  // list boxes: by item
-    std::vector<bool> checked;   // check list boxes: by item
+    std::vector<bool> selected;   // list boxes: by item
+    std::vector<bool> checked;    // check list boxes: by item
     std::vector<TreeNode> nodes;  // tree views, parents before their children
     int selectedNode = -1;
     // File and shell lists: the full path of the selected file; the change the window reports
@@ -90,7 +90,9 @@ class DialogFormModel {
     const std::string& Name() const { return name_; }
     const std::vector<FormProperty>& FormProperties() const { return formProperties_; }
     const std::vector<DialogComponent>& Components() const { return components_; }
-    ControlState& State(int component) { return components_.at(static_cast<std::size_t>(component)).state; }
+    ControlState& State(int component) {
+        return components_.at(static_cast<std::size_t>(component)).state;
+    }
     const ControlState& State(int component) const {
         return components_.at(static_cast<std::size_t>(component)).state;
     }

@@ -52,11 +52,15 @@ bool IsIntegerKind(ValueKind kind) {
 
 std::size_t FloatByteCount(ValueKind kind) {
     switch (kind) {
-        case ValueKind::kExtended: return 10;
-        case ValueKind::kSingle: return 4;
+        case ValueKind::kExtended:
+            return 10;
+        case ValueKind::kSingle:
+            return 4;
         case ValueKind::kDouble:
-        case ValueKind::kDate: return 8;
-        default: return 0;
+        case ValueKind::kDate:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -97,7 +101,8 @@ class StreamReader {
     std::uint64_t Unsigned(std::size_t size, const char* what) {
         Need(size, what);
         std::uint64_t value = 0;
-        for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{data_[position_ + i]} << (8 * i);
+        for (std::size_t i = 0; i < size; ++i)
+            value |= std::uint64_t{data_[position_ + i]} << (8 * i);
         position_ += size;
         return value;
     }
@@ -134,10 +139,14 @@ std::int64_t SignExtend(std::uint64_t raw, std::size_t size) {
 
 std::size_t IntegerSize(ValueKind kind) {
     switch (kind) {
-        case ValueKind::kInt8: return 1;
-        case ValueKind::kInt16: return 2;
-        case ValueKind::kInt32: return 4;
-        default: return 8;
+        case ValueKind::kInt8:
+            return 1;
+        case ValueKind::kInt16:
+            return 2;
+        case ValueKind::kInt32:
+            return 4;
+        default:
+            return 8;
     }
 }
 
@@ -159,7 +168,8 @@ class FormParser {
             case ValueKind::kNull:
             case ValueKind::kFalse:
             case ValueKind::kTrue:
-            case ValueKind::kNil: break;
+            case ValueKind::kNil:
+                break;
             case ValueKind::kInt8:
             case ValueKind::kInt16:
             case ValueKind::kInt32:
@@ -177,7 +187,9 @@ class FormParser {
                 value.bytes = in_.Bytes(FloatByteCount(value.kind), "a float");
                 break;
             case ValueKind::kString:
-            case ValueKind::kIdent: value.bytes = in_.ShortString("a string"); break;
+            case ValueKind::kIdent:
+                value.bytes = in_.ShortString("a string");
+                break;
             case ValueKind::kBinary:
                 value.bytes = in_.Bytes(in_.Length(1, "binary data"), "binary data");
                 break;
@@ -292,13 +304,14 @@ class StreamWriter {
 
     void Byte(std::uint8_t value) { bytes.push_back(value); }
     void Unsigned(std::uint64_t value, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        for (std::size_t i = 0; i < size; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
     void Raw(const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
     void ShortString(const std::string& text, const char* what) {
         if (text.size() > 255) {
-            throw std::invalid_argument(std::string(what) + " longer than 255 bytes: " +
-                                        text.substr(0, 40) + "...");
+            throw std::invalid_argument(std::string(what) +
+                                        " longer than 255 bytes: " + text.substr(0, 40) + "...");
         }
         Byte(static_cast<std::uint8_t>(text.size()));
         Raw(text);
@@ -326,20 +339,24 @@ void WriteValue(StreamWriter& out, const FormValue& value, int depth) {
         case ValueKind::kNull:
         case ValueKind::kFalse:
         case ValueKind::kTrue:
-        case ValueKind::kNil: break;
+        case ValueKind::kNil:
+            break;
         case ValueKind::kInt8:
         case ValueKind::kInt16:
         case ValueKind::kInt32:
         case ValueKind::kInt64: {
             const std::size_t size = IntegerSize(value.kind);
-            if (size < 8 && SignExtend(static_cast<std::uint64_t>(value.integer), size) != value.integer) {
+            if (size < 8 &&
+                SignExtend(static_cast<std::uint64_t>(value.integer), size) != value.integer) {
                 throw std::invalid_argument(std::to_string(value.integer) +
                                             " does not fit its integer kind");
             }
             out.Unsigned(static_cast<std::uint64_t>(value.integer), size);
             break;
         }
-        case ValueKind::kCurrency: out.Unsigned(static_cast<std::uint64_t>(value.integer), 8); break;
+        case ValueKind::kCurrency:
+            out.Unsigned(static_cast<std::uint64_t>(value.integer), 8);
+            break;
         case ValueKind::kExtended:
         case ValueKind::kSingle:
         case ValueKind::kDouble:
@@ -350,7 +367,9 @@ void WriteValue(StreamWriter& out, const FormValue& value, int depth) {
             out.Raw(value.bytes);
             break;
         case ValueKind::kString:
-        case ValueKind::kIdent: out.ShortString(value.bytes, "a short string"); break;
+        case ValueKind::kIdent:
+            out.ShortString(value.bytes, "a short string");
+            break;
         case ValueKind::kBinary:
         case ValueKind::kLString:
         case ValueKind::kUtf8String:
@@ -383,7 +402,8 @@ void WriteValue(StreamWriter& out, const FormValue& value, int depth) {
                     WriteValue(out, *item.order, depth + 1);
                 }
                 out.Byte(static_cast<std::uint8_t>(ValueKind::kList));
-                for (const auto& property : item.properties) WriteProperty(out, property, depth + 1);
+                for (const auto& property : item.properties)
+                    WriteProperty(out, property, depth + 1);
                 out.Byte(0);
             }
             out.Byte(0);

@@ -43,7 +43,7 @@ enum class ValueKind : std::uint8_t {
     kLString = 12,
     kNil = 13,
     kCollection = 14,
-    kSingle = 15,  // 4-byte float
+    kSingle = 15,    // 4-byte float
     kCurrency = 16,  // 8-byte integer, value x 10000
     kDate = 17,      // 8-byte double
     kWString = 18,   // UTF-16 units
@@ -91,8 +91,8 @@ struct FormCollectionItem {
 
 struct FormComponent {
     bool hasPrefix = false;
-    std::uint8_t prefixFlags = 0;              // lower four bits of the prefix byte
-    std::optional<FormValue> childPosition;    // present exactly when flag 2 is set
+    std::uint8_t prefixFlags = 0;            // lower four bits of the prefix byte
+    std::optional<FormValue> childPosition;  // present exactly when flag 2 is set
     std::string className;
     std::string name;
     std::vector<FormProperty> properties;
@@ -105,9 +105,9 @@ inline constexpr std::uint8_t kPrefixChildPosition = 2;
 inline constexpr std::uint8_t kPrefixInline = 4;
 
 struct FormResourceHeader {
-    std::string name;                  // the resource name, usually the upper-cased form class
+    std::string name;  // the resource name, usually the upper-cased form class
     std::uint16_t memoryFlags = 0x1030;
-    std::uint32_t length = 0;          // as stored; the writer puts the true length here
+    std::uint32_t length = 0;  // as stored; the writer puts the true length here
     bool operator==(const FormResourceHeader&) const = default;
 };
 

@@ -44,5 +44,4 @@ void RegisterMessageCommands(CommandTable& table, EngineTray& tray);
 // The commands that function registers, for the listing of what this build handles.
 std::vector<std::string> MessageCommandNames();
 
-
 }  // namespace kel

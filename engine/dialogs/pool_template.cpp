@@ -27,18 +27,22 @@ void TPoolTemplate::ControlClicked(int component) {
     resultCode = kResultWaiting;
     if (EventsSuppressed()) return;
     switch (model_.Tag(component)) {
-        case kTagNext: resultCode = kResultNext; break;
-        case kTagBack: resultCode = kResultBack; break;
+        case kTagNext:
+            resultCode = kResultNext;
+            break;
+        case kTagBack:
+            resultCode = kResultBack;
+            break;
         case kTagCancel: {
             if (services_.attention) services_.attention(true);
             const std::string question = services_.cancelQuestion ? services_.cancelQuestion() : "";
             const std::string caption = services_.caption ? services_.caption() : "";
             const int answer =
-                services_.boxes ? services_.boxes->Show(question, caption,
-                                                        kBoxYesNo | kBoxIconQuestion |
-                                                            kBoxSecondButtonDefault,
-                                                        window_)
-                                : 0;
+                services_.boxes
+                    ? services_.boxes->Show(question, caption,
+                                            kBoxYesNo | kBoxIconQuestion | kBoxSecondButtonDefault,
+                                            window_)
+                    : 0;
             if (answer == kAnswerYes) {
                 SetVariable(kCancelledVariable, "TRUE", kShowDesignReason);
                 model_.SetPropertyText(component, "Enabled", "False");
@@ -51,12 +55,15 @@ void TPoolTemplate::ControlClicked(int component) {
             break;
         }
         case kTagBrowseTarget:
-        case kTagBrowseCustom: Browse(component, model_.Tag(component)); break;
+        case kTagBrowseCustom:
+            Browse(component, model_.Tag(component));
+            break;
         case kTagCustom:
             resultCode = kResultCustom;
             customResult = model_.Components().at(static_cast<std::size_t>(component)).name;
             break;
-        default: break;
+        default:
+            break;
     }
     RunEventCode();
 }

@@ -43,9 +43,9 @@ struct DialogServices {
     std::function<std::string()> caption;
     // The taskbar's attention state around the question (on, then off).
     std::function<void(bool on)> attention;
-    FolderBrowser* folders = nullptr;      // none: browse buttons do nothing
-    FeatureCatalog* features = nullptr;    // none: feature controls stay as designed
-    FeatureMenu* featureMenu = nullptr;    // none: a feature tree's menu does not open
+    FolderBrowser* folders = nullptr;    // none: browse buttons do nothing
+    FeatureCatalog* features = nullptr;  // none: feature controls stay as designed
+    FeatureMenu* featureMenu = nullptr;  // none: a feature tree's menu does not open
     // Whether a folder exists (folder controls, the tail of TARGETDIR); none: no folder exists.
     std::function<bool(const std::string&)> folderExists;
     // A minimised page goes into the tray when the engine's icon is there; a refused close brings

@@ -67,14 +67,16 @@ struct ControlKindInfo {
 ControlKindInfo KindOf(const DialogFormModel& model, int i) {
     const DWORD tab = WS_TABSTOP;
     if (Is(model, i, "TLabel")) {
-        return {"STATIC", static_cast<DWORD>(SS_NOTIFY | (BoolOf(model, i, "WordWrap") ? SS_LEFT
-                                                                                       : SS_LEFTNOWORDWRAP)),
+        return {"STATIC",
+                static_cast<DWORD>(SS_NOTIFY |
+                                   (BoolOf(model, i, "WordWrap") ? SS_LEFT : SS_LEFTNOWORDWRAP)),
                 0};
     }
     if (Is(model, i, "TStaticText")) return {"STATIC", SS_NOTIFY | SS_LEFT, 0};
     if (Is(model, i, "TButton") || Is(model, i, "TSpeedButton") || Is(model, i, "TRzBmpButton")) {
         return {"BUTTON",
-                static_cast<DWORD>(tab | (BoolOf(model, i, "Default") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
+                static_cast<DWORD>(
+                    tab | (BoolOf(model, i, "Default") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
                 0};
     }
     if (Is(model, i, "TRzCheckBox")) return {"BUTTON", tab | BS_AUTOCHECKBOX, 0};
@@ -93,9 +95,10 @@ ControlKindInfo KindOf(const DialogFormModel& model, int i) {
     if (IsFolderControl(model, i)) {
         DWORD style = 0;
         const char* windowClass = FolderControlClass(model, i, style);
-        return {windowClass, style, static_cast<DWORD>(Is(model, i, "TCustomComboBox") || Is(model, i, "TPTShellCombo")
-                                                           ? 0
-                                                           : WS_EX_CLIENTEDGE)};
+        return {windowClass, style,
+                static_cast<DWORD>(Is(model, i, "TCustomComboBox") || Is(model, i, "TPTShellCombo")
+                                       ? 0
+                                       : WS_EX_CLIENTEDGE)};
     }
     if (Is(model, i, "TCustomListBox")) {
         DWORD style = tab | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
@@ -116,14 +119,16 @@ ControlKindInfo KindOf(const DialogFormModel& model, int i) {
     if (Is(model, i, "TPanel")) return {"STATIC", SS_CENTER | SS_CENTERIMAGE, 0};
     if (Is(model, i, "TBevel")) {
         const std::string shape = TextOf(model, i, "Shape");
-        const bool line = EqualsIgnoreCase(shape, "bsTopLine") || EqualsIgnoreCase(shape, "bsBottomLine");
+        const bool line =
+            EqualsIgnoreCase(shape, "bsTopLine") || EqualsIgnoreCase(shape, "bsBottomLine");
         return {"STATIC", static_cast<DWORD>(line ? SS_ETCHEDHORZ : SS_ETCHEDFRAME), 0};
     }
     if (Is(model, i, "TProgressBar") || Is(model, i, "TGauge")) return {PROGRESS_CLASSA, 0, 0};
     if (Is(model, i, "TTrackBar")) return {TRACKBAR_CLASSA, tab | TBS_AUTOTICKS, 0};
     if (Is(model, i, "TUpDown")) return {UPDOWN_CLASSA, UDS_ARROWKEYS, 0};
     if (Is(model, i, "TTreeView")) {
-        return {WC_TREEVIEWA, tab | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+        return {WC_TREEVIEWA,
+                tab | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                 WS_EX_CLIENTEDGE};
     }
     if (Is(model, i, "TAnimate")) return {ANIMATE_CLASSA, ACS_TRANSPARENT | ACS_CENTER, 0};
@@ -152,7 +157,8 @@ bool ChangeNotification(const DialogFormModel& model, int i, int code) {
 }
 
 bool ClicksLikeAButton(const DialogFormModel& model, int i) {
-    for (const char* name : {"TLabel", "TButton", "TSpeedButton", "TImage", "TShape", "TRzBmpButton"}) {
+    for (const char* name :
+         {"TLabel", "TButton", "TSpeedButton", "TImage", "TShape", "TRzBmpButton"}) {
         if (Is(model, i, name)) return true;
     }
     return false;
@@ -164,11 +170,11 @@ struct Win32DialogWindows::Form {
     HWND window = nullptr;
     const DialogFormModel* model = nullptr;
     DialogEvents* events = nullptr;
-    std::vector<HWND> controls;  // by component; null for components without a window
+    std::vector<HWND> controls;         // by component; null for components without a window
     std::vector<WNDPROC> watchedProcs;  // by component: the procedure a scroll watch replaced
     bool paintingLocked = false;
     std::vector<std::vector<HTREEITEM>> treeItems;  // by component: the items of its nodes
-    UniqueHandle<ImageListTraits> featureImages;     // unticked, ticked, none
+    UniqueHandle<ImageListTraits> featureImages;    // unticked, ticked, none
     bool fillingTree = false;
 
     void FillTree(int i) {
@@ -216,15 +222,20 @@ struct Win32DialogWindows::Form {
             }
             const int index = IntOf(m, i, "ItemIndex", -1);
             const ControlState& state = m.State(i);
-            const bool multi = list && (GetWindowLongA(control, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL));
+            const bool multi =
+                list && (GetWindowLongA(control, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL));
             if (multi) {
-                const std::vector<bool>& marks = Is(m, i, "TCheckListBox") ? state.checked : state.selected;
+                const std::vector<bool>& marks =
+                    Is(m, i, "TCheckListBox") ? state.checked : state.selected;
                 for (std::size_t item = 0; item < marks.size(); ++item) {
-                    SendMessageA(control, LB_SETSEL, marks[item] ? TRUE : FALSE, static_cast<LPARAM>(item));
+                    SendMessageA(control, LB_SETSEL, marks[item] ? TRUE : FALSE,
+                                 static_cast<LPARAM>(item));
                 }
-                if (index >= 0) SendMessageA(control, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+                if (index >= 0)
+                    SendMessageA(control, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
             } else {
-                SendMessageA(control, list ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+                SendMessageA(control, list ? LB_SETCURSEL : CB_SETCURSEL,
+                             static_cast<WPARAM>(index), 0);
             }
             if (!list && !EqualsIgnoreCase(TextOf(m, i, "Style"), "csDropDownList") && index < 0) {
                 SetWindowTextA(control, TextOf(m, i, "Text").c_str());
@@ -233,7 +244,8 @@ struct Win32DialogWindows::Form {
         }
         if (Is(m, i, "TCustomMemo")) {
             std::string text = TextOf(m, i, "Lines.Strings");
-            if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+            if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+                text.resize(text.size() - 2);
             if (WindowText(control) != text) SetWindowTextA(control, text.c_str());
             const int limit = IntOf(m, i, "MaxLength", 0);
             SendMessageA(control, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
@@ -267,9 +279,11 @@ struct Win32DialogWindows::Form {
             return;
         }
         if (Is(m, i, "TRzCheckBox") || Is(m, i, "TRzRadioButton")) {
-            SendMessageA(control, BM_SETCHECK, BoolOf(m, i, "Checked") ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageA(control, BM_SETCHECK,
+                         BoolOf(m, i, "Checked") ? BST_CHECKED : BST_UNCHECKED, 0);
         }
-        if (ClassHasProperty(m.Components()[static_cast<std::size_t>(i)].controlClass->name, "Caption")) {
+        if (ClassHasProperty(m.Components()[static_cast<std::size_t>(i)].controlClass->name,
+                             "Caption")) {
             SetWindowTextA(control, TextOf(m, i, "Caption").c_str());
         }
     }
@@ -300,11 +314,13 @@ struct Win32DialogWindows::Form {
         HWND control = controls[static_cast<std::size_t>(i)];
         DialogFormModel& m = const_cast<DialogFormModel&>(*model);
         if (Is(m, i, "TRzCheckBox") || Is(m, i, "TRzRadioButton")) {
-            m.SetPropertyText(i, "Checked",
-                              SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "True" : "False");
+            m.SetPropertyText(
+                i, "Checked",
+                SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "True" : "False");
         } else if (Is(m, i, "TCustomListBox")) {
             const LRESULT count = SendMessageA(control, LB_GETCOUNT, 0, 0);
-            const bool multi = GetWindowLongA(control, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL);
+            const bool multi =
+                GetWindowLongA(control, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL);
             std::vector<bool> marks(count > 0 ? static_cast<std::size_t>(count) : 0, false);
             for (std::size_t item = 0; item < marks.size(); ++item) {
                 marks[item] = SendMessageA(control, LB_GETSEL, item, 0) > 0;
@@ -312,7 +328,8 @@ struct Win32DialogWindows::Form {
             const LRESULT index = multi ? SendMessageA(control, LB_GETCARETINDEX, 0, 0)
                                         : SendMessageA(control, LB_GETCURSEL, 0, 0);
             m.SetPropertyText(i, "ItemIndex", std::to_string(index));
-            (Is(m, i, "TCheckListBox") ? m.State(i).checked : m.State(i).selected) = std::move(marks);
+            (Is(m, i, "TCheckListBox") ? m.State(i).checked : m.State(i).selected) =
+                std::move(marks);
         } else if (Is(m, i, "TCustomComboBox")) {
             const LRESULT index = SendMessageA(control, CB_GETCURSEL, 0, 0);
             m.SetPropertyText(i, "ItemIndex", std::to_string(index));
@@ -320,19 +337,23 @@ struct Win32DialogWindows::Form {
             if (index >= 0) {
                 const LRESULT length = SendMessageA(control, CB_GETLBTEXTLEN, index, 0);
                 text.assign(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
-                const LRESULT got = SendMessageA(control, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+                const LRESULT got = SendMessageA(control, CB_GETLBTEXT, index,
+                                                 reinterpret_cast<LPARAM>(text.data()));
                 text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
             }
             m.SetPropertyText(i, "Text", text);
         } else if (Is(m, i, "TTreeView")) {
-            const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(control, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            const auto selected =
+                reinterpret_cast<HTREEITEM>(SendMessageA(control, TVM_GETNEXTITEM, TVGN_CARET, 0));
             const auto& items = treeItems[static_cast<std::size_t>(i)];
             const auto at = std::find(items.begin(), items.end(), selected);
             m.State(i).selectedNode = at == items.end() ? -1 : static_cast<int>(at - items.begin());
         } else if (Is(m, i, "TTrackBar")) {
-            m.SetPropertyText(i, "Position", std::to_string(SendMessageA(control, TBM_GETPOS, 0, 0)));
+            m.SetPropertyText(i, "Position",
+                              std::to_string(SendMessageA(control, TBM_GETPOS, 0, 0)));
         } else if (Is(m, i, "TCustomEdit")) {
-            m.SetPropertyText(i, Is(m, i, "TCustomMemo") ? "Lines.Strings" : "Text", WindowText(control));
+            m.SetPropertyText(i, Is(m, i, "TCustomMemo") ? "Lines.Strings" : "Text",
+                              WindowText(control));
         }
     }
 };
@@ -350,8 +371,8 @@ LRESULT CALLBACK ScrollWatchProc(HWND control, UINT message, WPARAM wParam, LPAR
     if (!index || !form->watchedProcs[static_cast<std::size_t>(*index)]) {
         return DefWindowProcA(control, message, wParam, lParam);
     }
-    const LRESULT result = CallWindowProcA(form->watchedProcs[static_cast<std::size_t>(*index)], control,
-                                           message, wParam, lParam);
+    const LRESULT result = CallWindowProcA(form->watchedProcs[static_cast<std::size_t>(*index)],
+                                           control, message, wParam, lParam);
     switch (message) {
         case WM_VSCROLL:
         case WM_MOUSEWHEEL:
@@ -366,13 +387,15 @@ LRESULT CALLBACK ScrollWatchProc(HWND control, UINT message, WPARAM wParam, LPAR
                 // No exception crosses the window procedure.
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return result;
 }
 
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* form = reinterpret_cast<Win32DialogWindows::Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* form =
+        reinterpret_cast<Win32DialogWindows::Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!form) return DefWindowProcA(window, message, wParam, lParam);
     try {
         switch (message) {
@@ -385,7 +408,8 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                     for (std::size_t i = 0; i < form->controls.size(); ++i) {
                         const int index = static_cast<int>(i);
                         if (form->controls[i] && Is(*form->model, index, "TButton") &&
-                            BoolOf(*form->model, index, role) && IsWindowEnabled(form->controls[i]) &&
+                            BoolOf(*form->model, index, role) &&
+                            IsWindowEnabled(form->controls[i]) &&
                             IsWindowVisible(form->controls[i])) {
                             form->events->ControlClicked(index);
                             break;
@@ -397,22 +421,27 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 if (!index || id < kFirstControlId) break;
                 if (IsFolderControl(*form->model, *index)) {
                     auto& model = const_cast<DialogFormModel&>(*form->model);
-                    if (FolderControlNotified(reinterpret_cast<HWND>(lParam), model, *index, code)) {
+                    if (FolderControlNotified(reinterpret_cast<HWND>(lParam), model, *index,
+                                              code)) {
                         form->events->ControlChanged(*index);
                     }
-                } else if ((code == BN_CLICKED || code == STN_CLICKED) && ClicksLikeAButton(*form->model, *index)) {
+                } else if ((code == BN_CLICKED || code == STN_CLICKED) &&
+                           ClicksLikeAButton(*form->model, *index)) {
                     form->events->ControlClicked(*index);
                 } else if (ChangeNotification(*form->model, *index, code)) {
                     if (Is(*form->model, *index, "TCustomComboBox") && code == CBN_SELCHANGE) {
                         // The edit part shows the new item only after the notification.
-                        const LRESULT item = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
-                        if (item >= 0) SendMessageA(reinterpret_cast<HWND>(lParam), CB_SETCURSEL, item, 0);
+                        const LRESULT item =
+                            SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
+                        if (item >= 0)
+                            SendMessageA(reinterpret_cast<HWND>(lParam), CB_SETCURSEL, item, 0);
                     }
                     form->ReadBack(*index);
                     // A radio button unticks its group: every radio button is read back.
                     if (Is(*form->model, *index, "TRzRadioButton")) {
                         for (std::size_t i = 0; i < form->controls.size(); ++i) {
-                            if (form->controls[i] && Is(*form->model, static_cast<int>(i), "TRzRadioButton")) {
+                            if (form->controls[i] &&
+                                Is(*form->model, static_cast<int>(i), "TRzRadioButton")) {
                                 form->ReadBack(static_cast<int>(i));
                             }
                         }
@@ -427,7 +456,8 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 if (!index || !Is(*form->model, *index, "TTrackBar")) break;
                 const std::string before = TextOf(*form->model, *index, "Position");
                 form->ReadBack(*index);
-                if (TextOf(*form->model, *index, "Position") != before) form->events->ControlChanged(*index);
+                if (TextOf(*form->model, *index, "Position") != before)
+                    form->events->ControlChanged(*index);
                 return 0;
             }
             case WM_CTLCOLORSTATIC: {
@@ -468,7 +498,8 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 // The window frame closes a dialog only while the engine allows it.
                 if (form->events->CloseRequested()) ShowWindow(window, SW_HIDE);
                 return 0;
-            default: break;
+            default:
+                break;
         }
     } catch (...) {
         // No exception crosses the window procedure.
@@ -531,10 +562,10 @@ void TabOrdered(const DialogFormModel& model, int parent, std::vector<int>& orde
 }  // namespace
 
 Win32DialogWindows::Win32DialogWindows() {
-    INITCOMMONCONTROLSEX controls{sizeof controls,
-                                  ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
-                                      ICC_UPDOWN_CLASS | ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES |
-                                      ICC_ANIMATE_CLASS};
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
+                                                       ICC_BAR_CLASSES | ICC_UPDOWN_CLASS |
+                                                       ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES |
+                                                       ICC_ANIMATE_CLASS};
     InitCommonControlsEx(&controls);
     RegisterDialogClass();
 }
@@ -626,14 +657,15 @@ WindowHandle Win32DialogWindows::Create(const DialogFormModel& model, DialogEven
             ReleaseDC(form->window, dc);
             const int boxRoom = Is(model, i, "TWinControl") ? 24 : 0;
             if (width == 0) width = MulDiv(extent.cx, form->designDpi, form->dpi) + boxRoom;
-            if (height == 0) height = std::max<int>(MulDiv(extent.cy, form->designDpi, form->dpi), 17);
+            if (height == 0)
+                height = std::max<int>(MulDiv(extent.cy, form->designDpi, form->dpi), 17);
         }
         if (Is(model, i, "TCustomComboBox")) height *= 8;  // room for the dropped-down list
-        HWND control = CreateWindowExA(kind.exStyle, kind.windowClass, "", controlStyle,
-                                       form->Scale(left), form->Scale(top), form->Scale(width),
-                                       form->Scale(height), form->window,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
-                                       GetModuleHandleA(nullptr), nullptr);
+        HWND control =
+            CreateWindowExA(kind.exStyle, kind.windowClass, "", controlStyle, form->Scale(left),
+                            form->Scale(top), form->Scale(width), form->Scale(height), form->window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
+                            GetModuleHandleA(nullptr), nullptr);
         if (!control) continue;
         HFONT font = form->formFont;
         if (HasOwnFont(model, i)) {
@@ -690,8 +722,8 @@ void Win32DialogWindows::Show(WindowHandle window) {
     HWND hwnd = AsHwnd(window);
     // Programs of lower integrity (a driver, an assistive tool) may still press the buttons.
     using MessageFilter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    static const auto allow = reinterpret_cast<MessageFilter>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
+    static const auto allow = reinterpret_cast<MessageFilter>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
     if (allow) allow(hwnd, WM_COMMAND, 1 /* MSGFLT_ALLOW */, nullptr);
     // The frame's Close is greyed: the dialog ends through its buttons.
     EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
@@ -714,7 +746,8 @@ WindowRect Win32DialogWindows::Bounds(WindowHandle window) {
 }
 
 void Win32DialogWindows::MoveTo(WindowHandle window, int left, int top) {
-    SetWindowPos(AsHwnd(window), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(AsHwnd(window), nullptr, left, top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 WindowRect Win32DialogWindows::WorkArea() {
@@ -735,14 +768,17 @@ void Win32DialogWindows::PropertyChanged(WindowHandle window, int component) {
 
 void Win32DialogWindows::SetControlEnabled(WindowHandle window, int component, bool enabled) {
     Form* form = Find(window);
-    if (!form || component < 0 || static_cast<std::size_t>(component) >= form->controls.size()) return;
-    if (HWND control = form->controls[static_cast<std::size_t>(component)]) EnableWindow(control, enabled);
+    if (!form || component < 0 || static_cast<std::size_t>(component) >= form->controls.size())
+        return;
+    if (HWND control = form->controls[static_cast<std::size_t>(component)])
+        EnableWindow(control, enabled);
 }
 
 namespace {
 
 HWND ControlIn(Win32DialogWindows::Form* form, int component) {
-    if (!form || component < 0 || static_cast<std::size_t>(component) >= form->controls.size()) return nullptr;
+    if (!form || component < 0 || static_cast<std::size_t>(component) >= form->controls.size())
+        return nullptr;
     return form->controls[static_cast<std::size_t>(component)];
 }
 
@@ -771,7 +807,8 @@ bool Win32DialogWindows::ShowsTextEnd(WindowHandle window, int component) {
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
     // No vertical scroll bar, or nothing to scroll: the whole text is in view.
-    if (!(GetWindowLongA(control, GWL_STYLE) & WS_VSCROLL) || !GetScrollInfo(control, SB_VERT, &info)) {
+    if (!(GetWindowLongA(control, GWL_STYLE) & WS_VSCROLL) ||
+        !GetScrollInfo(control, SB_VERT, &info)) {
         return true;
     }
     const int rest = info.nMax - info.nPos;
@@ -795,7 +832,9 @@ void Win32DialogWindows::LockPainting(WindowHandle window, bool locked) {
     }
     if (!locked) form->paintingLocked = false;
     SendMessageA(hwnd, WM_SETREDRAW, locked ? FALSE : TRUE, 0);
-    if (!locked) RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    if (!locked)
+        RedrawWindow(hwnd, nullptr, nullptr,
+                     RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 }  // namespace kel

@@ -21,13 +21,18 @@ std::optional<FeatureMark> Win32FeatureMenu::Choose(WindowHandle owner, int x, i
     AppendMenuA(menu.Get(), MF_STRING, kUnavailable, unavailable_.c_str());
     HWND window = reinterpret_cast<HWND>(owner);
     SetForegroundWindow(window);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-        menu.Get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, window, nullptr));
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, x,
+                       y, 0, window, nullptr));
     switch (chosen) {
-        case kWithChildren: return FeatureMark::kInstallWithChildren;
-        case kAlone: return FeatureMark::kInstallOnly;
-        case kUnavailable: return FeatureMark::kRemoveWithChildren;
-        default: return std::nullopt;
+        case kWithChildren:
+            return FeatureMark::kInstallWithChildren;
+        case kAlone:
+            return FeatureMark::kInstallOnly;
+        case kUnavailable:
+            return FeatureMark::kRemoveWithChildren;
+        default:
+            return std::nullopt;
     }
 }
 

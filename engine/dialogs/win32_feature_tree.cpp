@@ -18,7 +18,8 @@ HIMAGELIST MakeFeatureImages() {
         FillRect(memory, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         RECT box{1, 1, kSize - 1, kSize - 1};
         if (image < 2) {
-            DrawFrameControl(memory, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (image == 1 ? DFCS_CHECKED : 0));
+            DrawFrameControl(memory, &box, DFC_BUTTON,
+                             DFCS_BUTTONCHECK | (image == 1 ? DFCS_CHECKED : 0));
         }
         SelectObject(memory, old);
         ImageList_AddMasked(images, bitmap, RGB(255, 255, 255));
@@ -37,7 +38,8 @@ int ImageOf(const TreeNode& node) { return node.image < 0 ? kNoImageIndex : node
 
 }  // namespace
 
-void FillFeatureTree(HWND tree, const ControlState& state, std::vector<HTREEITEM>& items, HIMAGELIST images) {
+void FillFeatureTree(HWND tree, const ControlState& state, std::vector<HTREEITEM>& items,
+                     HIMAGELIST images) {
     if (state.nodes.size() == items.size() && !items.empty()) {
         // Same shape: the images follow the selections.
         for (std::size_t n = 0; n < items.size(); ++n) {
@@ -53,9 +55,10 @@ void FillFeatureTree(HWND tree, const ControlState& state, std::vector<HTREEITEM
         items.clear();
         for (const TreeNode& node : state.nodes) {
             TVINSERTSTRUCTA insert{};
-            insert.hParent = node.parent >= 0 && static_cast<std::size_t>(node.parent) < items.size()
-                                 ? items[static_cast<std::size_t>(node.parent)]
-                                 : TVI_ROOT;
+            insert.hParent =
+                node.parent >= 0 && static_cast<std::size_t>(node.parent) < items.size()
+                    ? items[static_cast<std::size_t>(node.parent)]
+                    : TVI_ROOT;
             insert.hInsertAfter = TVI_LAST;
             insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
             std::string text = node.text;
@@ -65,7 +68,8 @@ void FillFeatureTree(HWND tree, const ControlState& state, std::vector<HTREEITEM
             items.push_back(reinterpret_cast<HTREEITEM>(
                 SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert))));
         }
-        for (HTREEITEM item : items) SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        for (HTREEITEM item : items)
+            SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
     }
     if (state.selectedNode >= 0 && static_cast<std::size_t>(state.selectedNode) < items.size()) {
         SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET,
@@ -74,7 +78,8 @@ void FillFeatureTree(HWND tree, const ControlState& state, std::vector<HTREEITEM
 }
 
 std::optional<POINT> FeatureMenuPosition(HWND tree, const NMHDR* header, LPARAM lParam) {
-    const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    const auto selected =
+        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (!selected) return std::nullopt;
     if (header->code == NM_CLICK) {
         // A click on the selected node's icon: at the cursor.
@@ -83,10 +88,12 @@ std::optional<POINT> FeatureMenuPosition(HWND tree, const NMHDR* header, LPARAM 
         const POINT screen = hit.pt;
         ScreenToClient(tree, &hit.pt);
         SendMessageA(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-        if (hit.hItem == selected && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMSTATEICON))) return screen;
+        if (hit.hItem == selected && (hit.flags & (TVHT_ONITEMICON | TVHT_ONITEMSTATEICON)))
+            return screen;
         return std::nullopt;
     }
-    if (header->code == TVN_KEYDOWN && reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey == VK_APPS) {
+    if (header->code == TVN_KEYDOWN &&
+        reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey == VK_APPS) {
         // The context-menu key: at the bottom-right corner of the node's text.
         // The message takes the item in the rectangle's first bytes.
         RECT text{};

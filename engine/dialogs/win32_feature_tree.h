@@ -24,7 +24,8 @@ HIMAGELIST MakeFeatureImages();
 
 // Fills the tree from the nodes (or, when it already holds them, brings only the images up to
 // date) and selects the selected node; `items` keeps the tree's item of each node.
-void FillFeatureTree(HWND tree, const ControlState& state, std::vector<HTREEITEM>& items, HIMAGELIST images);
+void FillFeatureTree(HWND tree, const ControlState& state, std::vector<HTREEITEM>& items,
+                     HIMAGELIST images);
 
 // The screen position of the feature menu that a notification of the tree asks for, if any.
 std::optional<POINT> FeatureMenuPosition(HWND tree, const NMHDR* header, LPARAM lParam);

@@ -8,13 +8,15 @@ namespace kel {
 namespace {
 
 int CALLBACK SelectStart(HWND browser, UINT message, LPARAM, LPARAM start) {
-    if (message == BFFM_INITIALIZED && start) SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, start);
+    if (message == BFFM_INITIALIZED && start)
+        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, start);
     return 0;
 }
 
 }  // namespace
 
-std::optional<std::string> Win32FolderBrowser::BrowseForFolder(WindowHandle owner, const std::string& start) {
+std::optional<std::string> Win32FolderBrowser::BrowseForFolder(WindowHandle owner,
+                                                               const std::string& start) {
     char display[MAX_PATH] = {};
     BROWSEINFOA info{};
     info.hwndOwner = reinterpret_cast<HWND>(owner);

@@ -19,15 +19,18 @@ bool Is(const DialogFormModel& model, int component, std::string_view ancestor) 
 bool IsDirectoryList(const DialogFormModel& m, int i) {
     return Is(m, i, "TDirectoryListBox") || Is(m, i, "TPTShellTree");
 }
-bool IsFileList(const DialogFormModel& m, int i) { return Is(m, i, "TFileListBox") || Is(m, i, "TPTShellList"); }
+bool IsFileList(const DialogFormModel& m, int i) {
+    return Is(m, i, "TFileListBox") || Is(m, i, "TPTShellList");
+}
 bool IsDriveCombo(const DialogFormModel& m, int i) {
     return Is(m, i, "TDriveComboBox") || Is(m, i, "TPTShellCombo");
 }
 
 // The property that holds the control's folder.
 const char* FolderProperty(const DialogFormModel& m, int i) {
-    return Is(m, i, "TPTShellTree") || Is(m, i, "TPTShellList") || Is(m, i, "TPTShellCombo") ? "Path"
-                                                                                              : "Directory";
+    return Is(m, i, "TPTShellTree") || Is(m, i, "TPTShellList") || Is(m, i, "TPTShellCombo")
+               ? "Path"
+               : "Directory";
 }
 
 std::string WithBackslash(std::string folder) {
@@ -80,7 +83,8 @@ std::string ItemText(HWND control, UINT lengthMessage, UINT textMessage, LRESULT
     const LRESULT length = SendMessageA(control, lengthMessage, static_cast<WPARAM>(index), 0);
     if (length < 0) return {};
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendMessageA(control, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    SendMessageA(control, textMessage, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -124,12 +128,14 @@ void FillFolderControl(HWND control, const DialogFormModel& m, int i) {
             SendMessageA(control, CB_SETCURSEL, 0, 0);
             return;
         }
-        const std::string current = Is(m, i, "TDriveComboBox") ? m.PropertyText(i, "Drive").value_or("")
-                                                               : m.PropertyText(i, "Path").value_or("");
+        const std::string current = Is(m, i, "TDriveComboBox")
+                                        ? m.PropertyText(i, "Drive").value_or("")
+                                        : m.PropertyText(i, "Path").value_or("");
         char roots[512] = {};
         const DWORD length = GetLogicalDriveStringsA(sizeof roots, roots);
         for (const char* root = roots; root < roots + length && *root; root += lstrlenA(root) + 1) {
-            const LRESULT at = SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(root));
+            const LRESULT at =
+                SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(root));
             if (!current.empty() && FoldCase(root[0]) == FoldCase(current[0])) {
                 SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
             }
@@ -139,9 +145,12 @@ void FillFolderControl(HWND control, const DialogFormModel& m, int i) {
     SendMessageA(control, LB_RESETCONTENT, 0, 0);
     const std::string folder = FolderOf(m, i);
     if (IsDirectoryList(m, i)) {
-        if (ParentOf(folder) != folder) SendMessageA(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kParentEntry));
+        if (ParentOf(folder) != folder)
+            SendMessageA(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kParentEntry));
         for (const auto& entry : ListFolder(folder, "*")) {
-            if (entry.folder) SendMessageA(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name.c_str()));
+            if (entry.folder)
+                SendMessageA(control, LB_ADDSTRING, 0,
+                             reinterpret_cast<LPARAM>(entry.name.c_str()));
         }
         return;
     }
@@ -156,7 +165,8 @@ void FillFolderControl(HWND control, const DialogFormModel& m, int i) {
         }
     }
     for (const auto& entry : ListFolder(folder, mask)) {
-        if (!entry.folder) SendMessageA(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name.c_str()));
+        if (!entry.folder)
+            SendMessageA(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name.c_str()));
     }
 }
 
@@ -185,7 +195,8 @@ bool FolderControlNotified(HWND control, DialogFormModel& m, int i, int code) {
     if (opensFolder) {
         if (code != LBN_DBLCLK) return false;
         const std::string name = bracketed ? item.substr(1, item.size() - 2) : item;
-        m.SetPropertyText(i, FolderProperty(m, i), name == kParentEntry ? ParentOf(folder) : folder + name + "\\");
+        m.SetPropertyText(i, FolderProperty(m, i),
+                          name == kParentEntry ? ParentOf(folder) : folder + name + "\\");
         state.folderChanged = true;
         FillFolderControl(control, m, i);
         return true;

@@ -14,7 +14,8 @@ std::vector<TreeNode> ComponentFeatureCatalog::FeatureTree() {
 }
 
 bool ComponentFeatureCatalog::IsFixedFeature(std::size_t data) {
-    return data == 0 || data > components_.Names().size() || components_.IsFixed(components_.Names()[data - 1]);
+    return data == 0 || data > components_.Names().size() ||
+           components_.IsFixed(components_.Names()[data - 1]);
 }
 
 void ComponentFeatureCatalog::Mark(const TreeNode& node, bool selected) {
@@ -22,10 +23,13 @@ void ComponentFeatureCatalog::Mark(const TreeNode& node, bool selected) {
     components_.SetState(components_.Names()[node.data - 1], selected);
 }
 
-void ComponentFeatureCatalog::MarkFeature(const std::vector<TreeNode>& tree, int node, FeatureMark mark) {
+void ComponentFeatureCatalog::MarkFeature(const std::vector<TreeNode>& tree, int node,
+                                          FeatureMark mark) {
     if (node < 0 || static_cast<std::size_t>(node) >= tree.size()) return;
-    const bool install = mark == FeatureMark::kInstallWithChildren || mark == FeatureMark::kInstallOnly;
-    const bool withChildren = mark == FeatureMark::kInstallWithChildren || mark == FeatureMark::kRemoveWithChildren;
+    const bool install =
+        mark == FeatureMark::kInstallWithChildren || mark == FeatureMark::kInstallOnly;
+    const bool withChildren =
+        mark == FeatureMark::kInstallWithChildren || mark == FeatureMark::kRemoveWithChildren;
     Mark(tree[static_cast<std::size_t>(node)], install);
     if (withChildren) {
         // Parents come before their children: one pass finds every descendant.
@@ -39,14 +43,16 @@ void ComponentFeatureCatalog::MarkFeature(const std::vector<TreeNode>& tree, int
         }
     }
     if (!install) return;
-    for (int up = tree[static_cast<std::size_t>(node)].parent; up >= 0; up = tree[static_cast<std::size_t>(up)].parent) {
+    for (int up = tree[static_cast<std::size_t>(node)].parent; up >= 0;
+         up = tree[static_cast<std::size_t>(up)].parent) {
         Mark(tree[static_cast<std::size_t>(up)], true);
     }
 }
 
 std::vector<FeatureCheck> ComponentFeatureCatalog::TopLevelFeatures() {
     std::vector<FeatureCheck> features;
-    for (const auto& item : FeatureCheckList(components_)) features.push_back({item.text, item.checked});
+    for (const auto& item : FeatureCheckList(components_))
+        features.push_back({item.text, item.checked});
     return features;
 }
 
@@ -54,7 +60,8 @@ void ComponentFeatureCatalog::ApplyFeatureChecks(std::vector<FeatureCheck>& item
     std::vector<FeatureCheckItem> checks;
     for (const auto& item : items) checks.push_back({item.text, item.checked});
     ReadBackCheckList(components_, checks);
-    for (std::size_t i = 0; i < items.size() && i < checks.size(); ++i) items[i].checked = checks[i].checked;
+    for (std::size_t i = 0; i < items.size() && i < checks.size(); ++i)
+        items[i].checked = checks[i].checked;
 }
 
 std::string ComponentFeatureCatalog::Description(const std::string& feature) {

@@ -84,8 +84,9 @@ bool SavedSelections::UpdateSelectionsTail(const std::string& path,
     const std::optional<SelectionsFile> old = ReadSelectionsFile(*text);
     // A damaged file is not mended here: a tail on it would not make it whole.
     if (!old) return true;
-    SelectionChoices choices{old->targetDir, old->allUsers,  old->startMenu,
-                             old->cacheFolder, platformMode, GetVariable(predefined::kOverrideCache)};
+    SelectionChoices choices{old->targetDir, old->allUsers,
+                             old->startMenu, old->cacheFolder,
+                             platformMode,   GetVariable(predefined::kOverrideCache)};
     SelectionsFile file =
         components_.ToFile(choices, [](const std::string& name) { return GetVariable(name); });
     file.names = old->names;

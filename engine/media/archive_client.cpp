@@ -153,9 +153,8 @@ bool ListArchive(const ArchivePorts& ports, const std::string& archivePath,
         ScopedCall scope(state);
         const KelArchiveEntry* entries = nullptr;
         uint32_t count = 0;
-        KelListHandle handle =
-            ports.OpenList(archivePath.c_str(), 0, PasswordCallback, password.c_str(), &entries,
-                           &count);
+        KelListHandle handle = ports.OpenList(archivePath.c_str(), 0, PasswordCallback,
+                                              password.c_str(), &entries, &count);
         RethrowCallbackFailure(state);
         if (handle == nullptr) {
             errorText = ListingErrorText(ports.LastError());
@@ -202,9 +201,9 @@ bool ExtractArchiveEntries(const ArchivePorts& ports, const std::string& archive
         state.answerFlag = answerFlag;
         ScopedCall scope(state);
         const int32_t mode = modeFlag ? 0 : 1;
-        const int32_t ok = ports.Extract(
-            archivePath.c_str(), 1, outputFolder.c_str(), &targets, mode, password.c_str(),
-            PasswordCallback, ProgressCallback, SecondCallback, QuestionCallback);
+        const int32_t ok = ports.Extract(archivePath.c_str(), 1, outputFolder.c_str(), &targets,
+                                         mode, password.c_str(), PasswordCallback, ProgressCallback,
+                                         SecondCallback, QuestionCallback);
         if (state.failure) {
             errorText = ExceptionText(state.failure);
             return false;

@@ -30,9 +30,9 @@ class ArchivePorts {
                                    KelPasswordCallback passwordCallback, const char* password,
                                    const KelArchiveEntry** entries, uint32_t* count) const = 0;
     virtual void CloseList(KelListHandle handle) const = 0;
-    virtual int32_t Extract(const char* archivePath, int32_t pathOptions,
-                            const char* outputFolder, const KelTargetFiles* targets, int32_t mode,
-                            const char* password, KelPasswordCallback passwordCallback,
+    virtual int32_t Extract(const char* archivePath, int32_t pathOptions, const char* outputFolder,
+                            const KelTargetFiles* targets, int32_t mode, const char* password,
+                            KelPasswordCallback passwordCallback,
                             KelProgressCallback progressCallback,
                             KelFileDoneCallback fileDoneCallback,
                             KelReplaceCallback replaceCallback) const = 0;

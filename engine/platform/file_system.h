@@ -21,7 +21,7 @@ struct DirectoryEntry {
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     virtual bool FileExists(const std::string& path) = 0;

@@ -14,7 +14,7 @@ namespace kel {
 inline constexpr unsigned kDriveFixed = 3;  // DRIVE_FIXED
 
 class DriveTypes {
-public:
+  public:
     virtual ~DriveTypes() = default;
 
     // The type of the drive with this root ("C:\", "\\server\share\").

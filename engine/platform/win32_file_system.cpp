@@ -68,8 +68,8 @@ std::optional<std::string> Win32FileSystem::ReadFile(const std::string& path) {
     std::size_t done = 0;
     while (done < data.size()) {
         DWORD read = 0;
-        if (!::ReadFile(file.Get(), data.data() + done, static_cast<DWORD>(data.size() - done), &read,
-                        nullptr) ||
+        if (!::ReadFile(file.Get(), data.data() + done, static_cast<DWORD>(data.size() - done),
+                        &read, nullptr) ||
             read == 0) {
             return std::nullopt;
         }
@@ -97,8 +97,9 @@ NewFileResult Win32FileSystem::CreateNewFile(const std::string& path) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return NewFileResult::Created;
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFileResult::AlreadyExists
-                                                                       : NewFileResult::Failed;
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+               ? NewFileResult::AlreadyExists
+               : NewFileResult::Failed;
 }
 
 bool Win32FileSystem::ReplaceFileContent(const std::string& path, std::string_view data) {
@@ -114,8 +115,8 @@ bool Win32FileSystem::ReplaceFileContent(const std::string& path, std::string_vi
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         written = file && WriteAll(file.Get(), data) && FlushFileBuffers(file.Get());
     }
-    if (written && MoveFileExA(temporary, path.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (written &&
+        MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
     const DWORD error = GetLastError();
@@ -124,7 +125,9 @@ bool Win32FileSystem::ReplaceFileContent(const std::string& path, std::string_vi
     return false;
 }
 
-bool Win32FileSystem::RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+bool Win32FileSystem::RemoveFile(const std::string& path) {
+    return ::DeleteFileA(path.c_str()) != 0;
+}
 
 bool Win32FileSystem::CopyTo(const std::string& from, const std::string& to) {
     return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
@@ -152,8 +155,8 @@ bool Win32FileSystem::CompressFolder(const std::string& path) {
     if (!folder) return false;
     USHORT format = COMPRESSION_FORMAT_DEFAULT;
     DWORD returned = 0;
-    return DeviceIoControl(folder.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr,
-                           0, &returned, nullptr) != 0;
+    return DeviceIoControl(folder.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0,
+                           &returned, nullptr) != 0;
 }
 
 bool Win32FileSystem::SetNormalAttributes(const std::string& path) {

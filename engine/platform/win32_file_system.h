@@ -6,7 +6,7 @@
 namespace kel {
 
 class Win32FileSystem final : public FileSystem {
-public:
+  public:
     bool FileExists(const std::string& path) override;
     bool FolderExists(const std::string& path) override;
     bool CreateFolder(const std::string& path) override;

@@ -14,7 +14,7 @@ using RedirectionValue = std::uintptr_t;
 enum class Wow64Call { kMissing, kFailed, kSucceeded };
 
 class Wow64 {
-public:
+  public:
     virtual ~Wow64() = default;
 
     // True when IsWow64Process exists and reports that this process runs under WOW64.

@@ -20,7 +20,7 @@ inline constexpr unsigned kRegistryView64 = 256;  // KEY_WOW64_64KEY
 inline constexpr unsigned kRegistryView32 = 512;  // KEY_WOW64_32KEY
 
 class Wow64Views {
-public:
+  public:
     explicit Wow64Views(Wow64& wow64) : wow64_(wow64) {}
 
     bool IsWow64() { return wow64_.IsWow64(); }
@@ -38,7 +38,7 @@ public:
     bool RedirectionDisabled() const { return redirectionDisabled_; }
     RedirectionValue RedirectionOldValue() const { return redirectionOldValue_; }
 
-private:
+  private:
     bool SixtyFourBitModeUnderWow64(std::string_view platformMode);
 
     Wow64& wow64_;

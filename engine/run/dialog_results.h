@@ -9,12 +9,12 @@
 
 namespace kel {
 
-inline constexpr std::int32_t kResultWaiting = -1;   // a modal showing still waits
-inline constexpr std::int32_t kResultModeless = 0;   // a modeless showing: no result
+inline constexpr std::int32_t kResultWaiting = -1;  // a modal showing still waits
+inline constexpr std::int32_t kResultModeless = 0;  // a modeless showing: no result
 inline constexpr std::int32_t kResultCancel = 2;
 inline constexpr std::int32_t kResultNext = 6;
 inline constexpr std::int32_t kResultBack = 7;
-inline constexpr std::int32_t kResultCustom = 8;     // the clicked control's name goes with it
+inline constexpr std::int32_t kResultCustom = 8;  // the clicked control's name goes with it
 
 struct ShowResult {
     std::int32_t code = kResultNext;

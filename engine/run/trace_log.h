@@ -13,7 +13,7 @@
 namespace kel {
 
 class TraceLog {
-public:
+  public:
     // `encoder` turns an 8-bit line (system code page) into UTF-16LE bytes.
     TraceLog(FileSystem& files, const Utf16Encoder& encoder) : files_(files), encoder_(encoder) {}
 
@@ -21,7 +21,7 @@ public:
     const std::string& Path() const { return path_; }
     void Write(std::string_view line);
 
-private:
+  private:
     FileSystem& files_;
     const Utf16Encoder& encoder_;
     std::mutex lock_;

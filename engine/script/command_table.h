@@ -1,9 +1,9 @@
 // The dispatch table: command handlers by exact, case-sensitive command name. The flow statements
 // (If, Else If, Else, End, Wizard Loop, GoTo Label, Label) are the interpreter's own and never
-// looked up here; a name without a handler does nothing but say so in the trace log. Each command family adds its handlers
-// with a Register... function called from BuiltInCommands(); a family that needs more than the
-// interpreter's ports (the archive commands need the archive library) is added by the host to its
-// copy of the table. Portable core.
+// looked up here; a name without a handler does nothing but say so in the trace log. Each command
+// family adds its handlers with a Register... function called from BuiltInCommands(); a family that
+// needs more than the interpreter's ports (the archive commands need the archive library) is added
+// by the host to its copy of the table. Portable core.
 #pragma once
 
 #include <functional>

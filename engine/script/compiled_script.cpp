@@ -13,11 +13,12 @@ constexpr const char* kTruncatedMessage =
     "The setup script is incomplete: it ends before all of its sections are read";
 
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::string_view Line(const char* section) {
-        if (pos_ >= bytes_.size()) throw ScriptError(std::string(kTruncatedMessage) + " (" + section + ")");
+        if (pos_ >= bytes_.size())
+            throw ScriptError(std::string(kTruncatedMessage) + " (" + section + ")");
         std::size_t end = bytes_.find('\n', pos_);
         std::string_view line;
         if (end == std::string_view::npos) {
@@ -53,7 +54,7 @@ public:
         return *value;
     }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -91,7 +92,8 @@ void LoadScript(std::string_view bytes, ScriptModel& model, ParameterMarkers mar
     model.projectTitle = std::string(in.Line("title"));
     model.loadedTitle = model.projectTitle;
     in.List(model.pluginNames, "plug-in names");
-    for (std::string& value : model.uninstallInfo) value = std::string(in.Line("uninstall information"));
+    for (std::string& value : model.uninstallInfo)
+        value = std::string(in.Line("uninstall information"));
     in.List(model.webMediaPasswords, "web media passwords");
     in.List(model.mediaNames, "statement media names");
     model.buildLayout = in.Integer("build layout");

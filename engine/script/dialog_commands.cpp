@@ -14,12 +14,18 @@ namespace {
 
 std::optional<std::string> ResultWord(const ShowResult& result) {
     switch (result.code) {
-        case kResultModeless: return "NOTMODAL";
-        case kResultCancel: return "CANCEL";
-        case kResultNext: return "NEXT";
-        case kResultBack: return "BACK";
-        case kResultCustom: return UpperCase(result.custom);
-        default: return std::nullopt;
+        case kResultModeless:
+            return "NOTMODAL";
+        case kResultCancel:
+            return "CANCEL";
+        case kResultNext:
+            return "NEXT";
+        case kResultBack:
+            return "BACK";
+        case kResultCustom:
+            return UpperCase(result.custom);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -33,18 +39,25 @@ void DisplayDialog(CommandContext& context) {
     }
     RunState& run = context.Run();
     const std::string key = std::to_string(context.Index());
-    const ShowResult result = run.seams.dialogs.DisplayDialog(
-        key, run.inWizardLoop, IsTrueText(context.Raw(3)), context.Globals().silentMode,
-        run.dialogState);
+    const ShowResult result =
+        run.seams.dialogs.DisplayDialog(key, run.inWizardLoop, IsTrueText(context.Raw(3)),
+                                        context.Globals().silentMode, run.dialogState);
 
     const std::string variable = context.VariableName(2);
     const auto word = ResultWord(result);
     if (!variable.empty() && word) context.SetResult(variable, *word);
     switch (result.code) {
-        case kResultNext: run.dialogOutcome = DialogOutcome::kNext; break;
-        case kResultBack: run.dialogOutcome = DialogOutcome::kBack; break;
-        case kResultCancel: run.dialogOutcome = DialogOutcome::kCancel; break;
-        default: break;
+        case kResultNext:
+            run.dialogOutcome = DialogOutcome::kNext;
+            break;
+        case kResultBack:
+            run.dialogOutcome = DialogOutcome::kBack;
+            break;
+        case kResultCancel:
+            run.dialogOutcome = DialogOutcome::kCancel;
+            break;
+        default:
+            break;
     }
 }
 

@@ -13,7 +13,9 @@ struct DefaultText {
 
 // Lines 91-111 carry no message.
 constexpr DefaultText kDefaults[] = {
-    {1, "Please install the common controls update from Microsoft before attempting to install this product."},
+    {1,
+     "Please install the common controls update from Microsoft before attempting to install this "
+     "product."},
     {2, "Setup resource not found"},
     {3, "Setup resource decompression failure"},
     {4, "Setup database not found"},
@@ -36,17 +38,22 @@ constexpr DefaultText kDefaults[] = {
     {21, "% complete"},
     {22, "bytes received"},
     {23, "Tarnwick Wizard"},
-    {24, "Tarnwick is preparing the Tarnwick Wizard which will install this application. Please wait."},
+    {24,
+     "Tarnwick is preparing the Tarnwick Wizard which will install this application. Please wait."},
     {25, "Retry Download?"},
     {26, "Downloading of installation data from the web has failed. Would you like to try again?"},
     {27, " Proxy Information (optional) "},
     {28, "Proxy &Server:"},
     {29, "Proxy &Port:"},
-    {30, "If you choose No, setup will exit. However, you will be able to resume your download from where it left off when you re-run setup."},
+    {30,
+     "If you choose No, setup will exit. However, you will be able to resume your download from "
+     "where it left off when you re-run setup."},
     {31, "&Yes"},
     {32, "&No"},
     {33, "Retry Extraction?"},
-    {34, "Extraction of installation data downloaded from the web has failed. What would you like to do?"},
+    {34,
+     "Extraction of installation data downloaded from the web has failed. What would you like to "
+     "do?"},
     {35, "&Download a fresh copy of the installation data."},
     {36, "Try to &extract the existing download data again."},
     {37, "If you choose Cancel, setup will exit. Your existing download data will be preserved."},
@@ -61,11 +68,15 @@ constexpr DefaultText kDefaults[] = {
     {46, "Message"},
     {47, "Files in Use"},
     {48, "Out of Disk Space"},
-    {49, "Downloading of installation data from the web has failed. Please make sure you are connected to the Internet."},
+    {49,
+     "Downloading of installation data from the web has failed. Please make sure you are connected "
+     "to the Internet."},
     {50, "Would you like to:"},
     {51, "Try to &resume the broken download?"},
     {52, "Download a &new copy of the data instead?"},
-    {53, "If you choose Cancel, setup will exit. However, you will be able to resume your download from where it left off when you re-run setup."},
+    {53,
+     "If you choose Cancel, setup will exit. However, you will be able to resume your download "
+     "from where it left off when you re-run setup."},
     {54, ""},
     {55, "Locating resource"},
     {56, "Connecting to"},
@@ -100,7 +111,9 @@ constexpr DefaultText kDefaults[] = {
     {85, "Unrecognized download data"},
     {86, "Detecting proxy information"},
     {87, "Accept ranges"},
-    {88, "A previously executed setup still has pending operations on the system. Please restart your computer before attempting to install this product."},
+    {88,
+     "A previously executed setup still has pending operations on the system. Please restart your "
+     "computer before attempting to install this product."},
     {89, "Select Setup Language"},
     {90, "Please select the language to use during the installation:"},
     {112, "Unable to play Flash movie"},
@@ -113,19 +126,19 @@ constexpr int kFirstIgnoredLine = 91;
 constexpr int kLastIgnoredLine = 111;
 
 class Lines {
-public:
+  public:
     explicit Lines(std::string_view text) : text_(text) {}
     bool AtEnd() const { return pos_ >= text_.size(); }
     std::string_view Next() {
         std::size_t end = text_.find('\n', pos_);
-        std::string_view line = end == std::string_view::npos ? text_.substr(pos_)
-                                                              : text_.substr(pos_, end - pos_);
+        std::string_view line =
+            end == std::string_view::npos ? text_.substr(pos_) : text_.substr(pos_, end - pos_);
         pos_ = end == std::string_view::npos ? text_.size() : end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return line;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };

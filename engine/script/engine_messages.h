@@ -12,7 +12,7 @@
 namespace kel {
 
 class EngineMessages {
-public:
+  public:
     static constexpr int kBlockLines = 115;
 
     enum Id : int {
@@ -37,7 +37,7 @@ public:
     // cut short keeps the earlier texts of its missing lines.
     void LoadMessageTable(std::string_view text, std::string_view userLanguageName);
 
-private:
+  private:
     std::array<std::string, kBlockLines + 1> texts_;  // 1-based
 };
 

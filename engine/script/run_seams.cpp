@@ -9,7 +9,8 @@ namespace kel {
 namespace seam_gap {
 inline constexpr std::string_view kCommandHeaderProperties =
     "installer properties of command headers (RunPhases::QueueCommandHeaderProperties)";
-inline constexpr std::string_view kLanguageSelection = "language selection (Localizer::SelectLanguage)";
+inline constexpr std::string_view kLanguageSelection =
+    "language selection (Localizer::SelectLanguage)";
 inline constexpr std::string_view kTranslations = "translation tables (Localizer::LoadLanguage)";
 inline constexpr std::string_view kPlugins = "plug-in statements (PluginSeam::RunPlugin)";
 inline constexpr std::string_view kRedirection =

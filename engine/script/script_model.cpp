@@ -53,8 +53,9 @@ std::string ScriptModel::ExpandCompilerVariables(std::string_view text,
         if (current.find('#') == std::string::npos) return current;
         std::string expanded = current;
         for (std::size_t i = 0; i + 1 < compilerVariables.Count(); i += 2) {
-            expanded = ReplaceAll(expanded, "#" + compilerVariables[i] + "#", compilerVariables[i + 1],
-                                  /*ignoreCase=*/true);
+            expanded =
+                ReplaceAll(expanded, "#" + compilerVariables[i] + "#", compilerVariables[i + 1],
+                           /*ignoreCase=*/true);
         }
         if (expanded.find('#') == std::string::npos || expanded == current) return expanded;
         if (showIntermediate) showIntermediate(expanded);

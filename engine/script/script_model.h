@@ -29,7 +29,7 @@ struct SourceReference {
 };
 
 class ScriptModel {
-public:
+  public:
     static constexpr const char* kCommentedState = "C";
     static constexpr const char* kMissingHeaderMessage =
         "Unable to obtain command headers. Please rebuild your project.";

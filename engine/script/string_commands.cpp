@@ -12,7 +12,6 @@
 namespace kel {
 namespace {
 
-
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string Trim(std::string_view text) {
@@ -80,7 +79,9 @@ std::size_t ExtensionDot(std::string_view path) {
     return (dot == std::string_view::npos || dot < NameStart(path)) ? std::string_view::npos : dot;
 }
 
-std::string FolderBeforeName(std::string_view path) { return std::string(path.substr(0, NameStart(path))); }
+std::string FolderBeforeName(std::string_view path) {
+    return std::string(path.substr(0, NameStart(path)));
+}
 
 // The variable's value as the read-and-written commands see it.
 std::string ReadVariablePath(const std::string& name) { return ExpandPath(GetVariable(name)); }

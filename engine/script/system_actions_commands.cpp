@@ -81,8 +81,8 @@ void RunProgram(CommandContext& context, const SystemActionPorts& ports) {
     std::int32_t exitCode = -1;
     {
         CurrentFolderRestore folder(ports.actions, FolderOf(inputs.program));
-        auto app = std::make_shared<TRunApp>(ports.actions, context.Run().seams.views,
-                                             std::move(inputs));
+        auto app =
+            std::make_shared<TRunApp>(ports.actions, context.Run().seams.views, std::move(inputs));
         if (WaitForProgram(context, app, WorkerKind::kRunApp, kRunProgramCancelReason, exitCode))
             return;
     }
@@ -116,8 +116,8 @@ void RunProgramAs(CommandContext& context, const SystemActionPorts& ports) {
     std::int32_t exitCode = -1;
     {
         CurrentFolderRestore folder(ports.actions, workingFolder);
-        auto runAs = std::make_shared<TRunAs>(ports.actions, context.Run().seams.views,
-                                              std::move(inputs));
+        auto runAs =
+            std::make_shared<TRunAs>(ports.actions, context.Run().seams.views, std::move(inputs));
         if (WaitForProgram(context, runAs, WorkerKind::kRunAs, kRunAsCancelReason, exitCode))
             return;
     }
@@ -352,7 +352,8 @@ void RegisterSystemActionCommands(CommandTable& table, const SystemActionPorts& 
 }
 
 std::vector<std::string> SystemActionCommandNames() {
-    return {kRunProgram, kRunProgramAs, kTerminateProgram, kDeleteFilesRecursive, kRebootComputer, kRebootAndResume};
+    return {kRunProgram,           kRunProgramAs,   kTerminateProgram,
+            kDeleteFilesRecursive, kRebootComputer, kRebootAndResume};
 }
 
 }  // namespace kel

@@ -121,5 +121,4 @@ void RegisterSystemActionCommands(CommandTable& table, const SystemActionPorts& 
 // The commands that function registers, for the listing of what this build handles.
 std::vector<std::string> SystemActionCommandNames();
 
-
 }  // namespace kel

@@ -243,7 +243,10 @@ void RegisterSystemQueryCommands(CommandTable& table, const SystemQueryPorts& po
 }
 
 std::vector<std::string> SystemQueryCommandNames() {
-    return {kGetSystemSettings, kGetOsOrSpLevel, kGetEnvironment, kGetFileVersion, kCheckFileVersion, kDoesFileFolderExist, kCheckDiskSpace, kGetFolderLocation, kReadRegistry, kCheckRegistry, kGetIniFileSettings, kReadFromTextFile, kCheckProcess, kCheckService, kIsMsiSetupInstalled};
+    return {kGetSystemSettings, kGetOsOrSpLevel,      kGetEnvironment,     kGetFileVersion,
+            kCheckFileVersion,  kDoesFileFolderExist, kCheckDiskSpace,     kGetFolderLocation,
+            kReadRegistry,      kCheckRegistry,       kGetIniFileSettings, kReadFromTextFile,
+            kCheckProcess,      kCheckService,        kIsMsiSetupInstalled};
 }
 
 }  // namespace kel

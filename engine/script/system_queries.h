@@ -57,5 +57,4 @@ void RegisterSystemQueryCommands(CommandTable& table, const SystemQueryPorts& po
 // The commands that function registers, for the listing of what this build handles.
 std::vector<std::string> SystemQueryCommandNames();
 
-
 }  // namespace kel

@@ -18,12 +18,14 @@ CommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     bool logTaken = false, packageTaken = false, gpoTaken = false, sfxTaken = false;
     for (const std::string& argument : arguments) {
         if (IsSwitch(argument, "s") || IsSwitch(argument, "qn")) options.silent = true;
-        if (IsSwitch(argument, "update") || IsSwitch(argument, "updatesetup")) options.update = true;
+        if (IsSwitch(argument, "update") || IsSwitch(argument, "updatesetup"))
+            options.update = true;
 
         const std::string lowered = LowerCase(argument);
         // The value is the lower-cased argument without its first three characters, whatever
         // they are ("x/l=y" gives "=y"); the first matching argument wins.
-        auto take = [&](bool& taken, std::initializer_list<const char*> markers, std::string& into) {
+        auto take = [&](bool& taken, std::initializer_list<const char*> markers,
+                        std::string& into) {
             if (taken) return;
             for (const char* marker : markers) {
                 if (lowered.find(marker) != std::string::npos) {

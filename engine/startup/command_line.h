@@ -10,8 +10,8 @@
 namespace kel {
 
 struct CommandLineOptions {
-    bool silent = false;  // "s" or "qn"
-    bool update = false;  // "update" or "updatesetup": no preparation UI
+    bool silent = false;                // "s" or "qn"
+    bool update = false;                // "update" or "updatesetup": no preparation UI
     std::string logFilePath;            // "/l=" or "-l=", lower-cased
     std::string packageFolderOverride;  // "/p=" or "-p=", lower-cased
     std::string gpoPath;                // "/g=", lower-cased

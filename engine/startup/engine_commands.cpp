@@ -26,8 +26,8 @@ class NoArchiveLibrary final : public ArchivePorts {
         return nullptr;
     }
     void CloseList(KelListHandle) const override {}
-    int32_t Extract(const char*, int32_t, const char*, const KelTargetFiles*, int32_t,
-                    const char*, KelPasswordCallback, KelProgressCallback, KelFileDoneCallback,
+    int32_t Extract(const char*, int32_t, const char*, const KelTargetFiles*, int32_t, const char*,
+                    KelPasswordCallback, KelProgressCallback, KelFileDoneCallback,
                     KelReplaceCallback) const override {
         return -1;
     }

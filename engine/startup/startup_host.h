@@ -23,19 +23,19 @@ struct Rect {
 };
 
 class StartupHost {
-public:
+  public:
     virtual ~StartupHost() = default;
 
     // --- process facts
     virtual OsVersion Version() = 0;
-    virtual std::string ModulePath() = 0;      // full path of the engine executable
-    virtual std::string TempPath() = 0;        // the system temporary folder
-    virtual std::string RawCommandLine() = 0;  // as the process received it
+    virtual std::string ModulePath() = 0;              // full path of the engine executable
+    virtual std::string TempPath() = 0;                // the system temporary folder
+    virtual std::string RawCommandLine() = 0;          // as the process received it
     virtual std::vector<std::string> Arguments() = 0;  // arguments 1..n, quotes honoured
     virtual std::string UserLanguageName() = 0;        // display name, e.g. "German"
 
     // --- system changes of the first steps; failures are ignored by the caller
-    virtual void MarkAsHostApp(const std::string& exeFileName) = 0;   // Windows 7 and later
+    virtual void MarkAsHostApp(const std::string& exeFileName) = 0;           // Windows 7 and later
     virtual void MarkCompatibilityAssistant(const std::string& exePath) = 0;  // Vista
     virtual void RestrictToFirstProcessor() = 0;
 

@@ -35,7 +35,7 @@ std::string WithBackslash(std::string folder) {
 
 // Ends start-up with a fixed exit code after its message (codes 13-16).
 class StartupSequence::EarlyExit {
-public:
+  public:
     explicit EarlyExit(int code) : code(code) {}
     int code;
 };
@@ -73,19 +73,19 @@ int StartupSequence::Run() {
 
     try {
         try {
-            LoadAppendedScript();  // 8.-10.
-            CreateSupportDir();    // 11.
-            UnpackPayload();       // 12.
-            CopyDatabase();        // 13.
+            LoadAppendedScript();                                                     // 8.-10.
+            CreateSupportDir();                                                       // 11.
+            UnpackPayload();                                                          // 12.
+            CopyDatabase();                                                           // 13.
             globals_.sourceDataDir = globals_.exeDir + std::string(kDataFolderName);  // 14.
-            PreloadDialogs();      // 15.
+            PreloadDialogs();                                                         // 15.
             // 16.
             if (preparationUi_) host_.ClosePreparationUi();
             trace_.Write(startup_trace::kSetupSplashEnd);
             trace_.Write(startup_trace::kRunScript);
             // 17.
-            globals_.exitCode = host_.RunScript(
-                script_, globals_.supportDir + globals_.exeBaseName + ".msi");
+            globals_.exitCode =
+                host_.RunScript(script_, globals_.supportDir + globals_.exeBaseName + ".msi");
             trace_.Write(startup_trace::kRunScriptEnd);
             trace_.Write(startup_trace::kFree);
             script_ = ScriptModel();
@@ -93,7 +93,8 @@ int StartupSequence::Run() {
         } catch (const EarlyExit&) {
             throw;
         } catch (const std::exception& e) {
-            Fail(kExitRuntimeError, Messages().Get(EngineMessages::kRuntimeErrorInInstall) + e.what());
+            Fail(kExitRuntimeError,
+                 Messages().Get(EngineMessages::kRuntimeErrorInInstall) + e.what());
         } catch (...) {
             Fail(kExitRuntimeError, Messages().Get(EngineMessages::kRuntimeErrorInInstall));
         }

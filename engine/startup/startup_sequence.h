@@ -32,7 +32,7 @@ struct Placement {
 Placement PlacePreparationForm(const Rect& splash, const Rect& screen, const Rect& form);
 
 class StartupSequence {
-public:
+  public:
     StartupSequence(StartupHost& host, FileSystem& files, MessageBoxes& boxes,
                     EngineGlobals& globals, TraceLog& trace)
         : host_(host), files_(files), boxes_(boxes), globals_(globals), trace_(trace) {}
@@ -42,7 +42,7 @@ public:
 
     const ScriptModel& Script() const { return script_; }
 
-private:
+  private:
     class EarlyExit;
 
     void PrepareGlobals();

@@ -91,9 +91,9 @@ void PreparationUi::ShowForm(int left, int top, bool centred, const std::string&
     // Image1 (Windows XP and later) and Image2 share a place; only one of them is created.
     HWND image = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 12, 10, 32, 32,
                                  form_, nullptr, instance, nullptr);
-    SendMessageA(image, STM_SETICON,
-                 reinterpret_cast<WPARAM>(LoadIcon(nullptr, newerIcon ? IDI_INFORMATION : IDI_ASTERISK)),
-                 0);
+    SendMessageA(
+        image, STM_SETICON,
+        reinterpret_cast<WPARAM>(LoadIcon(nullptr, newerIcon ? IDI_INFORMATION : IDI_ASTERISK)), 0);
     HWND label = CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 56, 10,
                                  297, 33, form_, reinterpret_cast<HMENU>(1), instance, nullptr);
     SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);

@@ -12,7 +12,7 @@
 namespace kel {
 
 class PreparationUi {
-public:
+  public:
     PreparationUi() = default;
     PreparationUi(const PreparationUi&) = delete;
     PreparationUi& operator=(const PreparationUi&) = delete;
@@ -28,7 +28,7 @@ public:
     HWND Form() const { return form_; }
     static Rect FormSize() { return {0, 0, kFormWidth, kFormHeight}; }
 
-private:
+  private:
     static constexpr int kFormWidth = 369;
     static constexpr int kFormHeight = 89;
 

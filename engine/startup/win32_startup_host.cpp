@@ -59,7 +59,8 @@ OsVersion Win32StartupHost::Version() {
 std::string Win32StartupHost::ModulePath() {
     std::string path(MAX_PATH, '\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -95,7 +96,8 @@ std::string Win32StartupHost::UserLanguageName() {
     }
     return LanguageName(lcid, [](unsigned unknown) {
         char name[128] = {};
-        if (!GetLocaleInfoA(MAKELCID(unknown, SORT_DEFAULT), LOCALE_SENGLANGUAGE, name, sizeof name)) {
+        if (!GetLocaleInfoA(MAKELCID(unknown, SORT_DEFAULT), LOCALE_SENGLANGUAGE, name,
+                            sizeof name)) {
             return std::string();
         }
         return std::string(name);
@@ -116,22 +118,23 @@ void Win32StartupHost::MarkAsHostApp(const std::string& exeFileName) {
 void Win32StartupHost::MarkCompatibilityAssistant(const std::string& exePath) {
     HKEY raw = nullptr;
     const char* key =
-        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility Assistant\\Persisted";
+        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Compatibility "
+        "Assistant\\Persisted";
     if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw,
                         nullptr) != ERROR_SUCCESS) {
         return;
     }
     UniqueRegistryKey owned(raw);
     const DWORD value = 32;
-    RegSetValueExA(owned.Get(), exePath.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
+    RegSetValueExA(owned.Get(), exePath.c_str(), 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 void Win32StartupHost::RestrictToFirstProcessor() {
     using SetAffinity = BOOL(WINAPI*)(HANDLE, DWORD_PTR);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    auto set = kernel ? reinterpret_cast<SetAffinity>(
-                            reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessAffinityMask")))
+    auto set = kernel ? reinterpret_cast<SetAffinity>(reinterpret_cast<void*>(
+                            GetProcAddress(kernel, "SetProcessAffinityMask")))
                       : nullptr;
     if (set) set(GetCurrentProcess(), 1);
 }
@@ -155,7 +158,8 @@ void Win32StartupHost::SetPreparationProgress(int minimum, int maximum, int posi
     ui_.SetProgress(minimum, maximum, position);
 }
 
-bool Win32StartupHost::UnpackPayload(const std::string& archivePath, const std::string& supportDir) {
+bool Win32StartupHost::UnpackPayload(const std::string& archivePath,
+                                     const std::string& supportDir) {
     return kel::UnpackPayload(archivePath, supportDir);
 }
 
@@ -170,7 +174,9 @@ void Win32StartupHost::InitDialogs(const std::string& supportDir) {
         return StandardCaption(GetVariable("TITLE"), Globals().noBrandingFlag);
     };
     services.folders = &ports_.folderBrowser;
-    services.minimized = [this](WindowHandle window) { mainWindow_->Tray().MinimizedWhileIconVisible(window); };
+    services.minimized = [this](WindowHandle window) {
+        mainWindow_->Tray().MinimizedWhileIconVisible(window);
+    };
     services.closeRefused = [this] {
         if (mainWindow_->TrayIcon().IconVisible()) {
             mainWindow_->Tray().RestoreFromTray();
@@ -180,7 +186,9 @@ void Win32StartupHost::InitDialogs(const std::string& supportDir) {
     };
     ports_.featureMenu.SetCaptions(Messages().Get(114), Messages().Get(113), Messages().Get(115));
     services.featureMenu = &ports_.featureMenu;
-    services.folderExists = [this](const std::string& folder) { return ports_.files.FolderExists(folder); };
+    services.folderExists = [this](const std::string& folder) {
+        return ports_.files.FolderExists(folder);
+    };
     PreparationServices preparation;
     preparation.captionSuffix = " - " + StandardCaption("", false);
     preparation.noBranding = [] { return Globals().noBrandingFlag; };
@@ -191,8 +199,9 @@ void Win32StartupHost::InitDialogs(const std::string& supportDir) {
         return sources;
     };
     if (!Globals().silentMode) dialogWindows_ = std::make_unique<Win32DialogWindows>();
-    dialogs_ = std::make_unique<DialogApi>(ports_.files, directory_, ports_.messages, std::move(services),
-                                           std::move(preparation), dialogWindows_.get());
+    dialogs_ =
+        std::make_unique<DialogApi>(ports_.files, directory_, ports_.messages, std::move(services),
+                                    std::move(preparation), dialogWindows_.get());
     dialogs_->InitDialogs(supportDir);
 }
 
@@ -212,8 +221,7 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     ComponentTable components;
     SavedSelections savedSelections(ports_.files, components, installerLists,
                                     Globals().exeBaseName);
-    ResumingRunPhases phases(ports_.Phases(), trace_, Globals(), ports_.actions,
-                             &savedSelections);
+    ResumingRunPhases phases(ports_.Phases(), trace_, Globals(), ports_.actions, &savedSelections);
     SetupCacheWriter setupCache(ports_.CacheWrite(), phases.Bootstrapper(), Globals(),
                                 savedSelections, trace_);
     phases.JoinSetupCache(setupCache);
@@ -226,11 +234,13 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     RegisterComponentCommands(commands, components);
     RegisterPatchCommand(commands, ports_.patching);
     // The feature controls of the pages show this run's component table.
-    ComponentFeatureCatalog features(components, [](const std::string& folder) -> std::optional<std::int64_t> {
-        ULARGE_INTEGER available{};
-        if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
-        return static_cast<std::int64_t>(available.QuadPart);
-    });
+    ComponentFeatureCatalog features(
+        components, [](const std::string& folder) -> std::optional<std::int64_t> {
+            ULARGE_INTEGER available{};
+            if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr))
+                return std::nullopt;
+            return static_cast<std::int64_t>(available.QuadPart);
+        });
     if (dialogs_) dialogs_->SetFeatureCatalog(&features);
     struct CatalogRelease {
         DialogApi* dialogs;
@@ -255,8 +265,9 @@ int Win32StartupHost::RunScript(ScriptModel& script, const std::string& database
     NoProgressPages pages;
     ProgressRefresher refresher(pages, mainWindow_->Taskbar(), {},
                                 [] { return Globals().silentMode; });
-    EngineDialogSeam dialogs(refresher, mainWindow_->Attention(), mainWindow_->TrayIcon(),
-                             [&pages] { return pages.CurrentWindowHandle(); }, dialogs_.get());
+    EngineDialogSeam dialogs(
+        refresher, mainWindow_->Attention(), mainWindow_->TrayIcon(),
+        [&pages] { return pages.CurrentWindowHandle(); }, dialogs_.get());
     environment.dialogs = &dialogs;
     environment.watchdogs = &mainWindow_->Watchdogs();
     // What a worker reaches lives as long as the process (the ports are made once in WinMain): a

@@ -16,10 +16,9 @@
 namespace kel {
 
 class Win32StartupHost final : public StartupHost {
-public:
+  public:
     // `trace` is the trace log of the run, which the interpreter writes too.
-    Win32StartupHost(Win32EnginePorts& ports, TraceLog& trace)
-        : ports_(ports), trace_(trace) {}
+    Win32StartupHost(Win32EnginePorts& ports, TraceLog& trace) : ports_(ports), trace_(trace) {}
 
     OsVersion Version() override;
     std::string ModulePath() override;
@@ -37,15 +36,13 @@ public:
     void SetPreparationProgress(int minimum, int maximum, int position) override;
     void StepPreparationProgress() override { ui_.StepProgress(); }
     void ClosePreparationUi() override { ui_.Close(); }
-    WindowHandle PreparationForm() override {
-        return reinterpret_cast<WindowHandle>(ui_.Form());
-    }
+    WindowHandle PreparationForm() override { return reinterpret_cast<WindowHandle>(ui_.Form()); }
     bool UnpackPayload(const std::string& archivePath, const std::string& supportDir) override;
     void InitDialogs(const std::string& supportDir) override;
     void LoadDialog(const std::string& key, const std::string& path) override;
     int RunScript(ScriptModel& script, const std::string& databasePath) override;
 
-private:
+  private:
     void CreateMainWindow();
 
     Win32EnginePorts& ports_;

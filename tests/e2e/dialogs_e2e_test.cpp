@@ -24,7 +24,8 @@ std::string PageBytes(const std::string& caption,
         return std::string(1, static_cast<char>(text.size())) + text;
     };
     auto int16 = [](int value) {
-        return std::string(1, '\x03') + static_cast<char>(value & 0xFF) + static_cast<char>(value >> 8);
+        return std::string(1, '\x03') + static_cast<char>(value & 0xFF) +
+               static_cast<char>(value >> 8);
     };
     std::string body = "TPF0";
     body += shortString("TPoolTemplate") + shortString("frmPage");
@@ -63,9 +64,10 @@ std::string PageBytes(const std::string& caption,
     return file + body;
 }
 
-const std::vector<Button> kWizardButtons = {
-    {"btnHelp", "Help", 5}, {"btnBack", "< &Back", 2}, {"btnNext", "&Next >", 1},
-    {"btnCancel", "Cancel", 3}};
+const std::vector<Button> kWizardButtons = {{"btnHelp", "Help", 5},
+                                            {"btnBack", "< &Back", 2},
+                                            {"btnNext", "&Next >", 1},
+                                            {"btnCancel", "Cancel", 3}};
 const std::string kSuffix = " - Tarnwick Wizard";
 
 class DialogsE2E : public WineTestBed<> {
@@ -74,14 +76,14 @@ class DialogsE2E : public WineTestBed<> {
         return {"Display Dialog", {name, "WIZARD", "TRUE", "", "FALSE", "TRUE"}};
     }
     ScriptModel Wizard(const SetupRun& run) {
-        return MakeScript({{"Wizard Loop", {}},
-                           Page("Welcome"),
-                           Page("Options"),
-                           Page("Finish"),
-                           {"End", {}},
-                           {"Write to Text File",
-                            {WindowsPath(run.work / "out.txt"), "$WIZARD$ $WINDOWHANDLE$", "FALSE",
-                             ""}}});
+        return MakeScript(
+            {{"Wizard Loop", {}},
+             Page("Welcome"),
+             Page("Options"),
+             Page("Finish"),
+             {"End", {}},
+             {"Write to Text File",
+              {WindowsPath(run.work / "out.txt"), "$WIZARD$ $WINDOWHANDLE$", "FALSE", ""}}});
     }
     std::map<std::string, std::string> Pages() {
         std::map<std::string, std::string> files;
@@ -112,7 +114,8 @@ TEST_F(DialogsE2E, UnusableDialogFilesEndStartUpWithTheRuntimeErrorBox) {
         {"missing event code", "Options.dfm.kelf", "", "Options.dfm.kelf"},
         {"truncated dialog", "Options.dfm", PageBytes("Options").substr(0, 40),
          "Options.dfm: offset 28: the stream ends inside a class name"},
-        {"not a dialog", "Options.dfm", "plain text", "Options.dfm: offset 0: Invalid stream format"},
+        {"not a dialog", "Options.dfm", "plain text",
+         "Options.dfm: offset 0: Invalid stream format"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -130,8 +133,8 @@ TEST_F(DialogsE2E, UnusableDialogFilesEndStartUpWithTheRuntimeErrorBox) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.rfind("Runtime error in install: ", 0), 0u) << boxes[0].text;
         EXPECT_NE(boxes[0].text.find(c.message), std::string::npos) << boxes[0].text;
-        EXPECT_TRUE(run.TempEntries().empty()) << "the support folder is removed: "
-                                               << ::testing::PrintToString(run.TempEntries());
+        EXPECT_TRUE(run.TempEntries().empty())
+            << "the support folder is removed: " << ::testing::PrintToString(run.TempEntries());
     }
 }
 
@@ -141,9 +144,9 @@ TEST_F(DialogsE2E, APersonWalksTheWizardForwardAndBack) {
     run.WritePayload(Pages());
     const std::string welcome = "Welcome" + kSuffix, options = "Options" + kSuffix,
                       finish = "Finish" + kSuffix;
-    EXPECT_EQ(run.RunDriven({"page " + welcome, "click &Next >", "page " + options,
-                             "click &Next >", "page " + finish, "click < &Back", "page " + options,
-                             "click &Next >", "page " + finish, "click &Next >"},
+    EXPECT_EQ(run.RunDriven({"page " + welcome, "click &Next >", "page " + options, "click &Next >",
+                             "page " + finish, "click < &Back", "page " + options, "click &Next >",
+                             "page " + finish, "click &Next >"},
                             {}),
               0);
     EXPECT_EQ(run.PagesSeen(),

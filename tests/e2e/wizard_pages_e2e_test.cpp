@@ -17,7 +17,8 @@ namespace {
 const std::string kSuffix = " - Tarnwick Wizard";
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(KEL_SOURCE_DIR) + "/tests/fixtures/dialogs/" + name, std::ios::binary);
+    std::ifstream in(std::string(KEL_SOURCE_DIR) + "/tests/fixtures/dialogs/" + name,
+                     std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -45,7 +46,8 @@ class WizardPagesE2E : public WineTestBed<> {
         files["License.dfm"] = CompiledPage("license.dfm");
         files["License.dfm.kelf"] = Fixture("license.dfm.kelf");
         std::string licence;
-        for (int line = 1; line <= 120; ++line) licence += "Licence term " + std::to_string(line) + ".\r\n";
+        for (int line = 1; line <= 120; ++line)
+            licence += "Licence term " + std::to_string(line) + ".\r\n";
         files["license.txt"] = licence + "The end.\r\n";
         return files;
     }
@@ -64,8 +66,8 @@ TEST_F(WizardPagesE2E, WhatThePersonEntersSurvivesBackAndNextAndReachesTheScript
     };
     for (const char* name : {"WIZARD", "TARGETDIR", "DESKTOP", "TYPICAL", "CUSTOM", "PARTS",
                              "DOCLANG", "NOTES", "AGREE"}) {
-        script.push_back({"Write to Text File",
-                          {out, std::string(name) + "=[$" + name + "$]", "FALSE", ""}});
+        script.push_back(
+            {"Write to Text File", {out, std::string(name) + "=[$" + name + "$]", "FALSE", ""}});
     }
     run.WriteCompleteSetup(MakeScript(script));
     run.WritePayload(Payload());
@@ -73,26 +75,41 @@ TEST_F(WizardPagesE2E, WhatThePersonEntersSurvivesBackAndNextAndReachesTheScript
     const std::string options = "Options" + kSuffix, details = "Details" + kSuffix,
                       licence = "License Agreement" + kSuffix;
     // Pictures of the pages as filled in, for a person to look at (docs/ holds one).
-    const auto shot = [&](const std::string& name) { return "shot " + WindowsPath(run.work / (name + ".bmp")); };
+    const auto shot = [&](const std::string& name) {
+        return "shot " + WindowsPath(run.work / (name + ".bmp"));
+    };
     EXPECT_EQ(run.RunDriven({"page " + options,
                              "type 1 C:\\Acme Typed\\App\\",  // edtFolder
                              "tick 3",                        // chkDesktop off
                              "tick 6",                        // rbCustom
                              "pick 7 0 2",                    // lstParts: Program and Docs
                              "pick 8 1",                      // cmbLanguage: Deutsch
-                             "sleep 300", shot("options"),
-                             "click &Next >", "page " + details,
+                             "sleep 300",
+                             shot("options"),
+                             "click &Next >",
+                             "page " + details,
                              "type 0 first line\\nsecond line",  // memNotes
-                             "sleep 300", shot("details"),
-                             "click < &Back", "page " + options,
-                             "click &Next >", "page " + details,
-                             "click &Next >", "page " + licence,
+                             "sleep 300",
+                             shot("details"),
+                             "click < &Back",
+                             "page " + options,
+                             "click &Next >",
+                             "page " + details,
+                             "click &Next >",
+                             "page " + licence,
                              "disabled I &agree to the terms above",
                              "scroll 0",
                              "click I &agree to the terms above",
-                             "sleep 300", shot("licence"),
-                             "click < &Back", "page " + details, "click < &Back", "page " + options,
-                             "click &Next >", "page " + details, "click &Next >", "page " + licence,
+                             "sleep 300",
+                             shot("licence"),
+                             "click < &Back",
+                             "page " + details,
+                             "click < &Back",
+                             "page " + options,
+                             "click &Next >",
+                             "page " + details,
+                             "click &Next >",
+                             "page " + licence,
                              "click &Next >"},
                             {}),
               0);
@@ -117,14 +134,14 @@ TEST_F(WizardPagesE2E, AFeatureTreeShowsTheComponentsAndItsMenuSelects) {
     }));
     run.WritePayload({{"Features.dfm", CompiledPage("features.dfm")}, {"Features.dfm.kelf", ""}});
     const std::string page = "Features" + kSuffix;
-    EXPECT_EQ(run.RunDriven({"page " + page, "expect The program files", "expect 0 bytes",
-                             "key 0 40",  // Down: Help
-                             "expect Its help", "expect 1,234 KB",
-                             "key 0 93",  // the context-menu key
-                             "menu 1",    // install with its sub-features
-                             "sleep 300", "shot " + WindowsPath(run.work / "features.bmp"),
-                             "click &Next >"},
-                            {}),
+    EXPECT_EQ(run.RunDriven(
+                  {"page " + page, "expect The program files", "expect 0 bytes",
+                   "key 0 40",  // Down: Help
+                   "expect Its help", "expect 1,234 KB",
+                   "key 0 93",  // the context-menu key
+                   "menu 1",    // install with its sub-features
+                   "sleep 300", "shot " + WindowsPath(run.work / "features.bmp"), "click &Next >"},
+                  {}),
               0);
     EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"NEXT TRUE"});
 }
@@ -141,13 +158,14 @@ TEST_F(WizardPagesE2E, BrowseKeepsTheTargetsTailAndCancelChangesNothing) {
     const std::string options = "Options" + kSuffix;
     // The browser opens at C:\users\Public, the nearest folder that exists; one down is the
     // next user's folder, below which the target's own part is kept.
-    EXPECT_EQ(run.RunDriven({"page " + options, "click B&rowse...", "browser down cancel",
-                             "expect C:\\users\\Public\\Acme\\App\\", "click B&rowse...",
-                             "browser down ok", "expect C:\\users\\root\\Acme\\App\\",
-                             "click &Next >"},
-                            {}),
-              0);
-    EXPECT_EQ(TextFileLines(run.work / "out.txt"), std::vector<std::string>{"C:\\users\\root\\Acme\\App\\"});
+    EXPECT_EQ(
+        run.RunDriven({"page " + options, "click B&rowse...", "browser down cancel",
+                       "expect C:\\users\\Public\\Acme\\App\\", "click B&rowse...",
+                       "browser down ok", "expect C:\\users\\root\\Acme\\App\\", "click &Next >"},
+                      {}),
+        0);
+    EXPECT_EQ(TextFileLines(run.work / "out.txt"),
+              std::vector<std::string>{"C:\\users\\root\\Acme\\App\\"});
 }
 
 TEST_F(WizardPagesE2E, TheReadmePageShowsThePayloadsReadme) {
@@ -156,7 +174,8 @@ TEST_F(WizardPagesE2E, TheReadmePageShowsThePayloadsReadme) {
     auto payload = Payload();
     payload["Readme.dfm"] = CompiledPage("readme.dfm");
     payload["Readme.dfm.kelf"] = "";
-    payload["readme.txt"] = "Read me first.\nThen install.\n";  // line ends as a Unix editor leaves them
+    payload["readme.txt"] =
+        "Read me first.\nThen install.\n";  // line ends as a Unix editor leaves them
     run.WritePayload(payload);
     EXPECT_EQ(run.RunDriven({"page Read Me" + kSuffix, "expect Read me first.\\nThen install.",
                              "shot " + WindowsPath(run.work / "readme.bmp"), "click &Next >"},

@@ -74,7 +74,8 @@ void ParseString(const std::vector<std::string>& p, bool trim, bool ignoreCase,
         Check(source.compare(cut + delimiter.size(), std::string::npos, parts.second) == 0);
         if (!ignoreCase) Check(source.compare(cut, delimiter.size(), delimiter) == 0);
     } else if (mode >= 0 && mode <= 3) {
-        Check(parts.first + parts.second == source || (parts.first.empty() && parts.second.empty()));
+        Check(parts.first + parts.second == source ||
+              (parts.first.empty() && parts.second.empty()));
     }
 }
 

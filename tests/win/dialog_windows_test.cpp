@@ -45,20 +45,23 @@ std::string PageBytes() {
         {Str("Caption", "Kel Dialog Page"), Int("ClientWidth", 400), Int("ClientHeight", 200),
          Str("Font.Name", "Tahoma")},
         {Control("TLabel", "lblTitle", {Int("Left", 10), Int("Top", 10), Str("Caption", "Hello")}),
-         Control("TGroupBox", "grp", {Int("Left", 10), Int("Top", 30), Int("Width", 200),
-                                      Int("Height", 60), Str("Caption", "Group")},
-                 {Control("TRzCheckBox", "chkAgree", {Int("Left", 8), Int("Top", 20), Int("Width", 150),
-                                                      Int("Height", 17), Str("Caption", "I agree"),
-                                                      Int("TabOrder", 0)})}),
-         Control("TEdit", "edtName", {Int("Left", 220), Int("Top", 30), Int("Width", 150),
-                                      Int("Height", 21), Str("Text", "typed"), Int("TabOrder", 1)}),
-         Control("TButton", "btnNext", {Int("Left", 220), Int("Top", 160), Int("Width", 80),
-                                        Int("Height", 25), Str("Caption", "&Next >"), Int("Tag", 1),
-                                        Flag("Default", true), Flag("Enabled", false),
-                                        Int("TabOrder", 2)}),
-         Control("TButton", "btnCancel", {Int("Left", 310), Int("Top", 160), Int("Width", 80),
-                                          Int("Height", 25), Str("Caption", "Cancel"), Int("Tag", 5),
-                                          Flag("Cancel", true), Int("TabOrder", 3)})});
+         Control("TGroupBox", "grp",
+                 {Int("Left", 10), Int("Top", 30), Int("Width", 200), Int("Height", 60),
+                  Str("Caption", "Group")},
+                 {Control("TRzCheckBox", "chkAgree",
+                          {Int("Left", 8), Int("Top", 20), Int("Width", 150), Int("Height", 17),
+                           Str("Caption", "I agree"), Int("TabOrder", 0)})}),
+         Control("TEdit", "edtName",
+                 {Int("Left", 220), Int("Top", 30), Int("Width", 150), Int("Height", 21),
+                  Str("Text", "typed"), Int("TabOrder", 1)}),
+         Control("TButton", "btnNext",
+                 {Int("Left", 220), Int("Top", 160), Int("Width", 80), Int("Height", 25),
+                  Str("Caption", "&Next >"), Int("Tag", 1), Flag("Default", true),
+                  Flag("Enabled", false), Int("TabOrder", 2)}),
+         Control(
+             "TButton", "btnCancel",
+             {Int("Left", 310), Int("Top", 160), Int("Width", 80), Int("Height", 25),
+              Str("Caption", "Cancel"), Int("Tag", 5), Flag("Cancel", true), Int("TabOrder", 3)})});
     const auto bytes = WriteFormStream(stream);
     return {bytes.begin(), bytes.end()};
 }
@@ -69,16 +72,15 @@ std::string TextOf(HWND window) {
     return text;
 }
 
-HWND Child(HWND form, const char* text) {
-    return FindWindowExA(form, nullptr, nullptr, text);
-}
+HWND Child(HWND form, const char* text) { return FindWindowExA(form, nullptr, nullptr, text); }
 
 class DialogWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        folder = std::string(temp) + "kel-dialog-windows-" + std::to_string(GetCurrentProcessId()) + "\\";
+        folder = std::string(temp) + "kel-dialog-windows-" + std::to_string(GetCurrentProcessId()) +
+                 "\\";
         CreateDirectoryA(folder.c_str(), nullptr);
         files.WriteFile(folder + "page.dfm", PageBytes());
         files.WriteFile(folder + "page.dfm.kelf",
@@ -164,16 +166,25 @@ std::string LicencePageBytes() {
     FormValue items = MakeValue(ValueKind::kList);
     items.items = {MakeBytes(ValueKind::kString, "A"), MakeBytes(ValueKind::kString, "B"),
                    MakeBytes(ValueKind::kString, "C")};
-    stream.root = Control(
-        "TPoolTemplate", "frmLicence", {Str("Caption", "Licence"), Int("ClientWidth", 400), Int("ClientHeight", 240)},
-        {Control("TMemo", "memLicense", {Int("Left", 10), Int("Top", 10), Int("Width", 300), Int("Height", 80),
-                                         Int("Tag", 2), Int("TabOrder", 0)}),
-         Control("TRzCheckBox", "chkAgree", {Int("Left", 10), Int("Top", 100), Int("Width", 150), Int("Height", 17),
-                                             Str("Caption", "I agree"), Flag("Enabled", false), Str("Hint", "AGREE"),
-                                             Int("TabOrder", 1)}),
-         Control("TListBox", "lstParts", {Int("Left", 10), Int("Top", 130), Int("Width", 150), Int("Height", 60),
-                                          Str("Hint", "PARTS"), Flag("MultiSelect", true), Int("TabOrder", 2),
-                                          {"Items.Strings", items}})});
+    stream.root =
+        Control("TPoolTemplate", "frmLicence",
+                {Str("Caption", "Licence"), Int("ClientWidth", 400), Int("ClientHeight", 240)},
+                {Control("TMemo", "memLicense",
+                         {Int("Left", 10), Int("Top", 10), Int("Width", 300), Int("Height", 80),
+                          Int("Tag", 2), Int("TabOrder", 0)}),
+                 Control("TRzCheckBox", "chkAgree",
+                         {Int("Left", 10), Int("Top", 100), Int("Width", 150), Int("Height", 17),
+                          Str("Caption", "I agree"), Flag("Enabled", false), Str("Hint", "AGREE"),
+                          Int("TabOrder", 1)}),
+                 Control("TListBox", "lstParts",
+                         {Int("Left", 10),
+                          Int("Top", 130),
+                          Int("Width", 150),
+                          Int("Height", 60),
+                          Str("Hint", "PARTS"),
+                          Flag("MultiSelect", true),
+                          Int("TabOrder", 2),
+                          {"Items.Strings", items}})});
     const auto bytes = WriteFormStream(stream);
     return {bytes.begin(), bytes.end()};
 }
@@ -206,7 +217,8 @@ TEST_F(DialogWindowsTest, LicenceScrollWatchAndMultiSelectionInRealControls) {
     EXPECT_EQ(SendMessageA(list, LB_GETSEL, 1, 0), 0);
     EXPECT_GT(SendMessageA(list, LB_GETSEL, 2, 0), 0);
     SendMessageA(list, LB_SETSEL, TRUE, 1);
-    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
     EXPECT_EQ(GetVariable("PARTS"), "A$NEWLINE$B$NEWLINE$C$NEWLINE$");
 
     // A licence that fits has been read at once.
@@ -242,17 +254,22 @@ class TreeCatalog : public FeatureCatalog {
 
 class InstallMenu : public FeatureMenu {
   public:
-    std::optional<FeatureMark> Choose(WindowHandle, int, int) override { return FeatureMark::kInstallOnly; }
+    std::optional<FeatureMark> Choose(WindowHandle, int, int) override {
+        return FeatureMark::kInstallOnly;
+    }
 };
 
 TEST_F(DialogWindowsTest, FeatureTreeInARealTreeView) {
     FormStream stream;
     stream.header = FormResourceHeader{"TPOOLTEMPLATE"};
-    stream.root = Control("TPoolTemplate", "frmFeatures", {Str("Caption", "Features"), Int("ClientWidth", 400)},
-                          {Control("TTreeView", "tvFeatures", {Int("Left", 10), Int("Top", 10), Int("Width", 200),
-                                                               Int("Height", 150), Int("Tag", 1), Int("TabOrder", 0)}),
-                           Control("TStaticText", "txtAbout", {Int("Left", 220), Int("Top", 10), Int("Width", 150),
-                                                               Int("Height", 20), Int("Tag", 2)})});
+    stream.root = Control("TPoolTemplate", "frmFeatures",
+                          {Str("Caption", "Features"), Int("ClientWidth", 400)},
+                          {Control("TTreeView", "tvFeatures",
+                                   {Int("Left", 10), Int("Top", 10), Int("Width", 200),
+                                    Int("Height", 150), Int("Tag", 1), Int("TabOrder", 0)}),
+                           Control("TStaticText", "txtAbout",
+                                   {Int("Left", 220), Int("Top", 10), Int("Width", 150),
+                                    Int("Height", 20), Int("Tag", 2)})});
     const auto bytes = WriteFormStream(stream);
     files.WriteFile(folder + "features.dfm", std::string(bytes.begin(), bytes.end()));
     files.WriteFile(folder + "features.dfm.kelf", "");
@@ -280,7 +297,9 @@ TEST_F(DialogWindowsTest, FeatureTreeInARealTreeView) {
         SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info));
         return std::string(text) + ":" + std::to_string(info.iImage);
     };
-    const auto selected = [&] { return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); };
+    const auto selected = [&] {
+        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    };
     EXPECT_EQ(textOf(selected()), "Program:1");
     EXPECT_EQ(TextOf(FindWindowExA(page, nullptr, "Static", "about Program")), "about Program");
 
@@ -306,11 +325,14 @@ TEST_F(DialogWindowsTest, FolderControlsListTheFileSystem) {
     files.WriteFile(folder + "a.txt", "a");
     FormStream stream;
     stream.header = FormResourceHeader{"TPOOLTEMPLATE"};
-    stream.root = Control("TPoolTemplate", "frmFolders", {Str("Caption", "Folders"), Int("ClientWidth", 400)},
-                          {Control("TDirectoryListBox", "lstDirs", {Int("Left", 10), Int("Top", 10), Int("Width", 150),
-                                                                    Int("Height", 100), Str("Hint", "DIR")}),
-                           Control("TFileListBox", "lstFiles", {Int("Left", 200), Int("Top", 10), Int("Width", 150),
-                                                                Int("Height", 100), Str("Hint", "FILE")})});
+    stream.root =
+        Control("TPoolTemplate", "frmFolders", {Str("Caption", "Folders"), Int("ClientWidth", 400)},
+                {Control("TDirectoryListBox", "lstDirs",
+                         {Int("Left", 10), Int("Top", 10), Int("Width", 150), Int("Height", 100),
+                          Str("Hint", "DIR")}),
+                 Control("TFileListBox", "lstFiles",
+                         {Int("Left", 200), Int("Top", 10), Int("Width", 150), Int("Height", 100),
+                          Str("Hint", "FILE")})});
     const auto bytes = WriteFormStream(stream);
     files.WriteFile(folder + "folders.dfm", std::string(bytes.begin(), bytes.end()));
     files.WriteFile(folder + "folders.dfm.kelf", "");
@@ -339,12 +361,17 @@ TEST_F(DialogWindowsTest, FolderControlsListTheFileSystem) {
     EXPECT_EQ(items(dirs), "..|sub|");
     EXPECT_EQ(items(list), "a.txt|folders.dfm|folders.dfm.kelf|page.dfm|page.dfm.kelf|");
 
-    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>("folders.dfm"))), 0);
-    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    SendMessageA(list, LB_SETCURSEL,
+                 static_cast<WPARAM>(SendMessageA(list, LB_FINDSTRINGEXACT, -1,
+                                                  reinterpret_cast<LPARAM>("folders.dfm"))),
+                 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
     EXPECT_EQ(GetVariable("FILE"), folder + "folders.dfm");
     // A double click opens a folder.
     SendMessageA(dirs, LB_SETCURSEL, 1, 0);
-    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(dirs), LBN_DBLCLK), reinterpret_cast<LPARAM>(dirs));
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(dirs), LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(dirs));
     EXPECT_EQ(GetVariable("DIR"), sub);
     EXPECT_EQ(items(dirs), "..|");
     DeleteFileA((folder + "a.txt").c_str());

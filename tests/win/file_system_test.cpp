@@ -15,7 +15,7 @@ namespace kel {
 namespace {
 
 class Win32FileSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
@@ -45,7 +45,7 @@ TEST_F(Win32FileSystemTest, CreateFolderNeverTakesOverAnExistingOne) {
     EXPECT_TRUE(files.CreateFolder(root + "fresh"));
     EXPECT_FALSE(files.CreateFolder(root + "fresh"));  // exists now
     ASSERT_TRUE(files.WriteFile(root + "planted", "x"));
-    EXPECT_FALSE(files.CreateFolder(root + "planted"));  // a file of that name
+    EXPECT_FALSE(files.CreateFolder(root + "planted"));         // a file of that name
     EXPECT_FALSE(files.CreateFolder(root + "missing\\child"));  // parent missing
     EXPECT_TRUE(files.FileExists(root + "planted"));
     EXPECT_FALSE(files.FolderExists(root + "planted"));
@@ -162,8 +162,9 @@ TEST_F(Win32FileSystemTest, TraceLogIsUtf16WithoutMarkAndTruncatedOnce) {
     trace.SetPath(path);
     trace.Write("<Tarnwick>");
     trace.Write("  <SetupSplash>");
-    const std::string expected = std::string("<\0T\0a\0r\0n\0w\0i\0c\0k\0>\0\r\0\n\0", 24) +
-                                 std::string(" \0 \0<\0S\0e\0t\0u\0p\0S\0p\0l\0a\0s\0h\0>\0\r\0\n\0", 34);
+    const std::string expected =
+        std::string("<\0T\0a\0r\0n\0w\0i\0c\0k\0>\0\r\0\n\0", 24) +
+        std::string(" \0 \0<\0S\0e\0t\0u\0p\0S\0p\0l\0a\0s\0h\0>\0\r\0\n\0", 34);
     EXPECT_EQ(files.ReadFile(path), expected);
 }
 

@@ -52,8 +52,8 @@ TEST_F(Wow64ViewsTest, ValueWrittenInThe64BitViewIsInvisibleInThe32BitView) {
                                           KEY_READ | views.RegistryViewFlag(), &opened);
         views.ResetRegistryView();
         if (status != ERROR_SUCCESS) return false;
-        const bool found = RegQueryValueExA(opened, "View", nullptr, nullptr, nullptr, nullptr) ==
-                           ERROR_SUCCESS;
+        const bool found =
+            RegQueryValueExA(opened, "View", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
         RegCloseKey(opened);
         return found;
     };

@@ -69,9 +69,8 @@ int RunDfmc(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kFailure;
     }
     Diagnostics diagnostics;
-    const auto result = IsBinaryForm(*input)
-                            ? DecompileForm(*input, parsed->input, diagnostics)
-                            : CompileFormText(*input, parsed->input, diagnostics);
+    const auto result = IsBinaryForm(*input) ? DecompileForm(*input, parsed->input, diagnostics)
+                                             : CompileFormText(*input, parsed->input, diagnostics);
     err << diagnostics.Text();
     const bool warned = !diagnostics.All().empty();
     if (!result || (parsed->strict && warned)) return kFailure;

@@ -10,8 +10,8 @@ namespace kel::tools {
 namespace {
 
 // Classes whose click ends a modal page by their Tag.
-constexpr std::string_view kClickableClasses[] = {"TLabel", "TButton", "TSpeedButton", "TImage",
-                                                   "TShape", "TRzBmpButton"};
+constexpr std::string_view kClickableClasses[] = {"TLabel", "TButton", "TSpeedButton",
+                                                  "TImage", "TShape",  "TRzBmpButton"};
 constexpr std::int64_t kEndingTags[] = {1, 2, 3, 5};
 
 class FormChecker {
@@ -30,10 +30,10 @@ class FormChecker {
             if (!component.name.empty()) {
                 const auto [at, added] = names_.emplace(component.name, lines.line);
                 if (!added) {
-                    diagnostics_.Error({file_, lines.line},
-                                       "a second component named " + component.name +
-                                           " (the first is on line " +
-                                           std::to_string(at->second) + ")");
+                    diagnostics_.Error({file_, lines.line}, "a second component named " +
+                                                                component.name +
+                                                                " (the first is on line " +
+                                                                std::to_string(at->second) + ")");
                 }
             }
         }
@@ -43,15 +43,14 @@ class FormChecker {
             const int line = i < lines.propertyLines.size() ? lines.propertyLines[i] : lines.line;
             if (knownClass && !ClassHasProperty(className, property.name)) {
                 diagnostics_.Warning({file_, line}, std::string(className) + " has no property " +
-                                                        property.name +
-                                                        "; the engine skips it");
+                                                        property.name + "; the engine skips it");
             }
             CheckBinding(component, property, line, isRoot);
         }
         for (std::size_t i = 0; i < component.children.size(); ++i) {
             static const FormSourceLines kNoLines;
-            Check(component.children[i],
-                  i < lines.children.size() ? lines.children[i] : kNoLines, false);
+            Check(component.children[i], i < lines.children.size() ? lines.children[i] : kNoLines,
+                  false);
         }
     }
 

@@ -45,8 +45,8 @@ std::optional<std::string> DecompileForm(std::string_view bytes, const std::stri
             ReadFormStream(AsBytes(bytes), fileName, FormHeaderRule::kDetect, true);
         return WriteFormText(stream);
     } catch (const FormStreamError& error) {
-        diagnostics.Error({fileName, 0}, "offset " + std::to_string(error.Offset()) + ": " +
-                                             error.Reason());
+        diagnostics.Error({fileName, 0},
+                          "offset " + std::to_string(error.Offset()) + ": " + error.Reason());
         return std::nullopt;
     }
 }

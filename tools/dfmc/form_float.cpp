@@ -81,10 +81,14 @@ std::optional<Float> ParseNumber(std::string_view text) {
 
 const char* FloatKindName(ValueKind kind) {
     switch (kind) {
-        case ValueKind::kSingle: return "single";
-        case ValueKind::kDouble: return "double";
-        case ValueKind::kDate: return "date";
-        default: return "extended";
+        case ValueKind::kSingle:
+            return "single";
+        case ValueKind::kDouble:
+            return "double";
+        case ValueKind::kDate:
+            return "date";
+        default:
+            return "extended";
     }
 }
 
@@ -163,10 +167,13 @@ std::optional<std::int64_t> ParseCurrency(std::string_view text) {
     digits.append(4 - decimals.size(), '0');
     std::uint64_t magnitude = 0;
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size()) return std::nullopt;
-    const std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
+    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
+        return std::nullopt;
+    const std::uint64_t limit =
+        std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
     if (magnitude > limit) return std::nullopt;
-    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return negative ? static_cast<std::int64_t>(0 - magnitude)
+                    : static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace kel::tools

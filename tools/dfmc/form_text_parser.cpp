@@ -248,7 +248,8 @@ class FormTextParser {
                 kind = *named;
             }
             const auto bytes = FloatBytes(number, kind);
-            if (!bytes) Fail("'" + std::string(number) + "' is no " + FloatKindName(kind) + " value");
+            if (!bytes)
+                Fail("'" + std::string(number) + "' is no " + FloatKindName(kind) + " value");
             return MakeBytes(kind, *bytes);
         }
         std::int64_t integer = 0;
@@ -258,11 +259,16 @@ class FormTextParser {
             Fail("'" + std::string(number) + "' is no integer");
         }
         ValueKind kind = SmallestIntegerKind(integer);
-        if (suffix == "int8") kind = ValueKind::kInt8;
-        else if (suffix == "int16") kind = ValueKind::kInt16;
-        else if (suffix == "int32") kind = ValueKind::kInt32;
-        else if (suffix == "int64") kind = ValueKind::kInt64;
-        else if (!suffix.empty()) Fail("unknown integer kind ':" + suffix + "'");
+        if (suffix == "int8")
+            kind = ValueKind::kInt8;
+        else if (suffix == "int16")
+            kind = ValueKind::kInt16;
+        else if (suffix == "int32")
+            kind = ValueKind::kInt32;
+        else if (suffix == "int64")
+            kind = ValueKind::kInt64;
+        else if (!suffix.empty())
+            Fail("unknown integer kind ':" + suffix + "'");
         if (static_cast<int>(kind) < static_cast<int>(SmallestIntegerKind(integer)) &&
             kind != ValueKind::kInt64) {
             Fail(std::to_string(integer) + " does not fit :" + suffix);
@@ -401,7 +407,8 @@ class FormTextParser {
         } else if (keyword == "inline") {
             implied = kPrefixInline;
         } else if (keyword != "object") {
-            Fail(keyword.empty() ? "expected 'object'" : "expected 'object', found '" + keyword + "'");
+            Fail(keyword.empty() ? "expected 'object'"
+                                 : "expected 'object', found '" + keyword + "'");
         }
         SkipBlank();
         if (Peek() != ':') component.name = Name("a component name");
@@ -410,7 +417,8 @@ class FormTextParser {
         if (Accept('[')) {
             SkipBlank();
             component.childPosition = NumberValue();
-            if (!IsIntegerKind(component.childPosition->kind)) Fail("a child position must be an integer");
+            if (!IsIntegerKind(component.childPosition->kind))
+                Fail("a child position must be an integer");
             Expect(']', "after the child position");
             implied |= kPrefixChildPosition;
         }

@@ -64,8 +64,8 @@ class TextWriter {
                 Indent(level + 1);
                 pieceLength = 0;
             }
-            const auto code = static_cast<std::uint32_t>(
-                static_cast<std::make_unsigned_t<Unit>>(units[i]));
+            const auto code =
+                static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(units[i]));
             if (code >= 32 && code < 127) {
                 if (!inQuote) out += '\'';
                 inQuote = true;
@@ -126,19 +126,33 @@ class TextWriter {
 
     void Value(const FormValue& value, int level) {
         switch (value.kind) {
-            case ValueKind::kNull: out += "null"; break;
-            case ValueKind::kNil: out += "nil"; break;
-            case ValueKind::kFalse: out += "False"; break;
-            case ValueKind::kTrue: out += "True"; break;
+            case ValueKind::kNull:
+                out += "null";
+                break;
+            case ValueKind::kNil:
+                out += "nil";
+                break;
+            case ValueKind::kFalse:
+                out += "False";
+                break;
+            case ValueKind::kTrue:
+                out += "True";
+                break;
             case ValueKind::kInt8:
             case ValueKind::kInt16:
             case ValueKind::kInt32:
-            case ValueKind::kInt64: Integer(value); break;
-            case ValueKind::kCurrency: out += CurrencyText(value.integer) + ":currency"; break;
+            case ValueKind::kInt64:
+                Integer(value);
+                break;
+            case ValueKind::kCurrency:
+                out += CurrencyText(value.integer) + ":currency";
+                break;
             case ValueKind::kExtended:
             case ValueKind::kSingle:
             case ValueKind::kDouble:
-            case ValueKind::kDate: Float(value); break;
+            case ValueKind::kDate:
+                Float(value);
+                break;
             case ValueKind::kIdent:
                 if (IsPlainName(value.bytes) && !IsReservedWord(value.bytes)) {
                     out += value.bytes;

@@ -26,7 +26,7 @@ struct Diagnostic {
 std::string FormatDiagnostic(const Diagnostic& diagnostic);
 
 class Diagnostics {
-public:
+  public:
     void Error(SourceLocation where, std::string message);
     void Warning(SourceLocation where, std::string message);
 
@@ -35,7 +35,7 @@ public:
     // Every diagnostic formatted, one per line.
     std::string Text() const;
 
-private:
+  private:
     std::vector<Diagnostic> all_;
     int errorCount_ = 0;
 };

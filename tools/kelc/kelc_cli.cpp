@@ -145,8 +145,8 @@ int Check(const std::vector<std::string>& args, Streams io) {
         DiskSourceFiles files;
         if (auto compiled = CompileScriptSource(parsed->input, files, diagnostics)) {
             ReportUnhandledCommands(
-                compiled->model,
-                [&](std::size_t i) { return compiled->statementLocations.at(i); }, diagnostics);
+                compiled->model, [&](std::size_t i) { return compiled->statementLocations.at(i); },
+                diagnostics);
         }
     }
     PrintDiagnostics(diagnostics, io.err);
@@ -196,8 +196,10 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"compile", "kelc [compile] SOURCE -o OUT   compile a script source", Compile},
     {"dump", "kelc dump FILE [-o OUT]        compiled script or setup program -> source", Dump},
-    {"check", "kelc check FILE                validate a source, compiled script or setup program;\n"
-              "                                 list the commands this build does not handle yet", Check},
+    {"check",
+     "kelc check FILE                validate a source, compiled script or setup program;\n"
+     "                                 list the commands this build does not handle yet",
+     Check},
     {"help", "kelc help                      this text", Help},
 };
 

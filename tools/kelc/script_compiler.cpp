@@ -129,7 +129,7 @@ std::string JoinSourcePath(const std::string& folder, const std::string& relativ
 }
 
 class Compiler {
-public:
+  public:
     Compiler(SourceFiles& files, Diagnostics& diagnostics)
         : files_(files), diagnostics_(diagnostics) {}
 
@@ -149,7 +149,7 @@ public:
         return std::move(result_);
     }
 
-private:
+  private:
     // How statement lines of the current file map to source references: line L (0-based) of the
     // file is `path` * (L + offset). @source-position moves it.
     struct Mapping {

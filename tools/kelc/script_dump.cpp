@@ -66,7 +66,7 @@ std::string ParameterLine(std::string_view storedLine) {
 }
 
 class SourceWriter {
-public:
+  public:
     explicit SourceWriter(const ScriptModel& stored) : model_(stored) {}
 
     std::string Write(std::string_view origin) {
@@ -101,7 +101,7 @@ public:
         return text;
     }
 
-private:
+  private:
     void Emit(std::string line) { lines_.push_back(std::move(line)); }
     std::int64_t NextLine() const { return static_cast<std::int64_t>(lines_.size()); }
 

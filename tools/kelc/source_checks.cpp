@@ -47,8 +47,9 @@ void RunSourceChecks(const CompiledSource& compiled, Diagnostics& diagnostics) {
         diagnostics.Error({}, e.what());
         return;
     }
-    const SourceLocation whole =
-        compiled.statementLocations.empty() ? SourceLocation{} : SourceLocation{compiled.statementLocations.front().file, 0};
+    const SourceLocation whole = compiled.statementLocations.empty()
+                                     ? SourceLocation{}
+                                     : SourceLocation{compiled.statementLocations.front().file, 0};
     CheckScript(
         script,
         [&](std::size_t i) {

@@ -10,23 +10,23 @@
 namespace kel::tools {
 
 class SourceFiles {
-public:
+  public:
     virtual ~SourceFiles() = default;
     // The file's bytes; nullopt with `error` (the reason, without the path) when it cannot be read.
     virtual std::optional<std::string> Read(const std::string& path, std::string& error) = 0;
 };
 
 class DiskSourceFiles final : public SourceFiles {
-public:
+  public:
     std::optional<std::string> Read(const std::string& path, std::string& error) override;
 };
 
 class MemorySourceFiles final : public SourceFiles {
-public:
+  public:
     void Add(const std::string& path, std::string text);
     std::optional<std::string> Read(const std::string& path, std::string& error) override;
 
-private:
+  private:
     std::map<std::string, std::string> files_;
 };
 

@@ -14,19 +14,19 @@ namespace kel::tools {
 namespace {
 
 class FileActions {
-public:
+  public:
     FileActions() { posix_spawn_file_actions_init(&actions_); }
     ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
     posix_spawn_file_actions_t* get() { return &actions_; }
 
-private:
+  private:
     posix_spawn_file_actions_t actions_;
 };
 
 class Pipe {
-public:
+  public:
     Pipe() {
         if (pipe(ends_) != 0) ends_[0] = ends_[1] = -1;
     }
@@ -42,7 +42,7 @@ public:
     void CloseRead() { Close(ends_[0]); }
     void CloseWrite() { Close(ends_[1]); }
 
-private:
+  private:
     static void Close(int& fd) {
         if (fd >= 0) close(fd);
         fd = -1;

@@ -27,7 +27,8 @@ std::vector<std::string> PrepareDialogFolder(const std::string& dialogsFolder,
     std::error_code failed;
     fs::directory_iterator entries(dialogsFolder, failed);
     if (failed) {
-        diagnostics.Error({dialogsFolder, 0}, "cannot list the dialogs folder: " + failed.message());
+        diagnostics.Error({dialogsFolder, 0},
+                          "cannot list the dialogs folder: " + failed.message());
         return {};
     }
     for (const auto& entry : entries) {
@@ -64,8 +65,9 @@ std::vector<std::string> PrepareDialogFolder(const std::string& dialogsFolder,
             if (binary) write(name, *binary);
             dialogs.insert(UpperCase(name));
         } else if (!EndsWithIgnoreCase(name, std::string(kDialogExtension) + kEventCodeExtension)) {
-            diagnostics.Error({path, 0}, "not a dialog file (NAME.dfm) or an event-code file "
-                                         "(NAME.dfm.kelf)");
+            diagnostics.Error({path, 0},
+                              "not a dialog file (NAME.dfm) or an event-code file "
+                              "(NAME.dfm.kelf)");
         }
     }
     for (const std::string& name : names) {
@@ -73,7 +75,8 @@ std::vector<std::string> PrepareDialogFolder(const std::string& dialogsFolder,
             continue;
         }
         const std::string path = (fs::path(dialogsFolder) / name).string();
-        const std::string dialog = name.substr(0, name.size() - std::string(kEventCodeExtension).size());
+        const std::string dialog =
+            name.substr(0, name.size() - std::string(kEventCodeExtension).size());
         if (!dialogs.count(UpperCase(dialog))) {
             diagnostics.Warning({path, 0}, "event code for a dialog that is not in the folder");
         }

@@ -8,7 +8,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelpack --script SCRIPT --payload DIR [--msi FILE.msi | --msp FILE.msp] -o OUTDIR\n"
-    "               [--dialogs DIR] [--bmp setup.bmp] [--messages TABLE.txt] [--engine kelstub.exe]\n"
+    "               [--dialogs DIR] [--bmp setup.bmp] [--messages TABLE.txt] [--engine "
+    "kelstub.exe]\n"
     "               [--archive-lib kel.lib] [--name setup] [--7zz PROGRAM]\n"
     "  SCRIPT is a script source, a compiled script, or a setup program carrying one.\n"
     "  Without --msi or --msp, OUTDIR/NAME.msi is made from the script's definition statements\n"

@@ -41,7 +41,7 @@ bool Contains(const std::string& outer, const std::string& inner) {
 }
 
 class Packer {
-public:
+  public:
     Packer(const PackOptions& options, PackReport& report) : options_(options), report_(report) {}
     ~Packer() {
         std::error_code ignored;
@@ -102,7 +102,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Fail(std::string& errors) {
         errors = errors_;
         return false;
@@ -327,8 +327,8 @@ private:
             return false;
         }
         if (!stagedDialogs_.empty()) {
-            std::vector<std::string> add = {options_.sevenZip, "a", "-t7z", "-m0=LZMA2", "-bd",
-                                            "-y", "--", absoluteArchive};
+            std::vector<std::string> add = {
+                options_.sevenZip, "a", "-t7z", "-m0=LZMA2", "-bd", "-y", "--", absoluteArchive};
             add.insert(add.end(), stagedDialogs_.begin(), stagedDialogs_.end());
             const ChildResult dialogs = RunChildProcess(add, staging_);
             if (!dialogs.started || dialogs.exitCode != 0) {
@@ -350,10 +350,10 @@ private:
             return false;
         }
         static int counter = 0;
-        staging_ = (fs::temp_directory_path(failed) /
-                    ("kelpack-dialogs-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(++counter)))
-                       .string();
+        staging_ =
+            (fs::temp_directory_path(failed) /
+             ("kelpack-dialogs-" + std::to_string(::getpid()) + "-" + std::to_string(++counter)))
+                .string();
         fs::remove_all(staging_, failed);
         fs::create_directories(staging_, failed);
         if (failed) {

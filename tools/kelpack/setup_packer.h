@@ -18,10 +18,10 @@
 namespace kel::tools {
 
 struct PackOptions {
-    std::string script;    // script source, compiled script, or a setup program carrying one
-    std::string payload;   // folder packed into NAME.res
+    std::string script;   // script source, compiled script, or a setup program carrying one
+    std::string payload;  // folder packed into NAME.res
     std::optional<std::string> dialogs;  // text forms and .kelf files, compiled into NAME.res
-    std::string database;  // the .msi or .msp; empty: made from the script
+    std::string database;                // the .msi or .msp; empty: made from the script
     bool databaseIsPatch = false;
     std::optional<std::string> bitmap;
     std::optional<std::string> messages;  // message table text appended to kel.lib

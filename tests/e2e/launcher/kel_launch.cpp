@@ -84,7 +84,8 @@ BOOL CALLBACK CollectBoxes(HWND window, LPARAM data) {
     GetClassNameW(window, className, 64);
     // A folder browser is a dialog too, but no box: the wizard steps answer it.
     if (owner == search->processId && IsWindowVisible(window) &&
-        std::wstring(className) == L"#32770" && !FindWindowExW(window, nullptr, L"SysTreeView32", nullptr)) {
+        std::wstring(className) == L"#32770" &&
+        !FindWindowExW(window, nullptr, L"SysTreeView32", nullptr)) {
         search->boxes.push_back(window);
     }
     return TRUE;
@@ -250,7 +251,8 @@ BOOL CALLBACK FindPage(HWND window, LPARAM data) {
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
     const bool anyCaption = search->windowClass != L"TPoolTemplate";
-    if (owner == search->processId && IsWindowVisible(window) && std::wstring(className) == search->windowClass &&
+    if (owner == search->processId && IsWindowVisible(window) &&
+        std::wstring(className) == search->windowClass &&
         (anyCaption || TextOf(window) == search->caption)) {
         search->found = window;
         return FALSE;
@@ -267,7 +269,8 @@ class WizardDriver {
             wchar_t line[1024];
             while (fgetws(line, 1024, steps)) {
                 std::wstring step(line);
-                while (!step.empty() && (step.back() == L'\n' || step.back() == L'\r')) step.pop_back();
+                while (!step.empty() && (step.back() == L'\n' || step.back() == L'\r'))
+                    step.pop_back();
                 if (!step.empty()) steps_.push_back(step);
             }
             fclose(steps);
@@ -300,7 +303,8 @@ class WizardDriver {
             }
         } else if (step.rfind(L"click ", 0) == 0 && page_) {
             const std::wstring text = step.substr(6);
-            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            for (HWND child = GetWindow(page_, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
                 if (TextOf(child) == text && IsWindowEnabled(child)) {
                     PostMessageW(child, BM_CLICK, 0, 0);
                     done = true;
@@ -335,15 +339,17 @@ class WizardDriver {
                 wchar_t className[32] = {};
                 GetClassNameW(control, className, 32);
                 bool first = true;
-                for (long item = wcstol(rest, &rest, 10); ; item = wcstol(rest, &rest, 10)) {
+                for (long item = wcstol(rest, &rest, 10);; item = wcstol(rest, &rest, 10)) {
                     if (_wcsicmp(className, L"ComboBox") == 0) {
                         SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
-                        PostMessageW(page_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
+                        PostMessageW(page_, WM_COMMAND,
+                                     MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
                                      reinterpret_cast<LPARAM>(control));
                     } else {
                         const LRESULT height = SendMessageW(control, LB_GETITEMHEIGHT, 0, 0);
                         const LRESULT top = SendMessageW(control, LB_GETTOPINDEX, 0, 0);
-                        const LPARAM at = MAKELPARAM(4, static_cast<int>((item - top) * height + height / 2));
+                        const LPARAM at =
+                            MAKELPARAM(4, static_cast<int>((item - top) * height + height / 2));
                         const WPARAM keys = first ? MK_LBUTTON : (MK_LBUTTON | MK_CONTROL);
                         PostMessageW(control, WM_LBUTTONDOWN, keys, at);
                         PostMessageW(control, WM_LBUTTONUP, keys & ~MK_LBUTTON, at);
@@ -361,7 +367,8 @@ class WizardDriver {
             }
         } else if (step.rfind(L"disabled ", 0) == 0 && page_) {
             const std::wstring text = step.substr(9);
-            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            for (HWND child = GetWindow(page_, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
                 if (TextOf(child) == text && !IsWindowEnabled(child)) done = true;
             }
         } else if (step.rfind(L"key ", 0) == 0 && page_) {
@@ -374,8 +381,10 @@ class WizardDriver {
             }
         } else if (step.rfind(L"expect ", 0) == 0 && page_) {
             std::wstring text = step.substr(7);
-            for (std::size_t at; (at = text.find(L"\\n")) != std::wstring::npos;) text.replace(at, 2, L"\r\n");
-            for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            for (std::size_t at; (at = text.find(L"\\n")) != std::wstring::npos;)
+                text.replace(at, 2, L"\r\n");
+            for (HWND child = GetWindow(page_, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
                 if (TextOf(child) == text) done = true;
             }
         } else if (step.rfind(L"menu ", 0) == 0) {
@@ -392,14 +401,20 @@ class WizardDriver {
         } else if (step.rfind(L"browser ", 0) == 0) {
             PageSearch search{processId_, L"", nullptr, L"#32770"};
             EnumWindows(FindPage, reinterpret_cast<LPARAM>(&search));
-            HWND tree = search.found ? FindWindowExW(search.found, nullptr, L"SysTreeView32", nullptr) : nullptr;
+            HWND tree = search.found
+                            ? FindWindowExW(search.found, nullptr, L"SysTreeView32", nullptr)
+                            : nullptr;
             if (tree) {
                 Sleep(500);  // the browser selects its start folder once it is up
                 std::wstring words = step.substr(8) + L" ";
-                for (std::size_t at = 0, blank; (blank = words.find(L' ', at)) != std::wstring::npos; at = blank + 1) {
+                for (std::size_t at = 0, blank;
+                     (blank = words.find(L' ', at)) != std::wstring::npos; at = blank + 1) {
                     const std::wstring word = words.substr(at, blank - at);
-                    const WPARAM key = word == L"up" ? VK_UP : word == L"down" ? VK_DOWN : word == L"left" ? VK_LEFT
-                                                                                : word == L"right" ? VK_RIGHT : 0;
+                    const WPARAM key = word == L"up"      ? VK_UP
+                                       : word == L"down"  ? VK_DOWN
+                                       : word == L"left"  ? VK_LEFT
+                                       : word == L"right" ? VK_RIGHT
+                                                          : 0;
                     if (key) {
                         SendMessageW(tree, WM_KEYDOWN, key, 1);
                     } else if (word == L"ok" || word == L"cancel") {

@@ -1,4 +1,5 @@
-// The integer and truth rules: every reader of numbers and booleans in the engine goes through them.
+// The integer and truth rules: every reader of numbers and booleans in the engine goes through
+// them.
 #include "engine/base/text_rules.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,8 @@ TEST(IntegerRule, SixtyFourBit) {
 }
 
 TEST(TruthRule, TrueAndFalseTexts) {
-    for (const char* yes : {"TRUE", "true", "True", "tRuE", "-1"}) EXPECT_TRUE(IsTrueText(yes)) << yes;
+    for (const char* yes : {"TRUE", "true", "True", "tRuE", "-1"})
+        EXPECT_TRUE(IsTrueText(yes)) << yes;
     for (const char* no : {"", "1", "yes", "FALSE", " TRUE", "TRUE ", "-01", "-1 "}) {
         EXPECT_FALSE(IsTrueText(no)) << no;
     }

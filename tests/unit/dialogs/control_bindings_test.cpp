@@ -47,13 +47,17 @@ class EchoWindows : public DialogWindows {
         log.push_back((on ? "watch " : "unwatch ") + std::to_string(component));
     }
     bool ShowsTextEnd(WindowHandle, int) override { return textEndShown; }
-    void Focus(WindowHandle, int component) override { log.push_back("focus " + std::to_string(component)); }
+    void Focus(WindowHandle, int component) override {
+        log.push_back("focus " + std::to_string(component));
+    }
 };
 
 class AnsweringBoxes : public MessageBoxes {
   public:
     int answer = 6;  // Yes
-    int Show(const std::string&, const std::string&, unsigned, WindowHandle) override { return answer; }
+    int Show(const std::string&, const std::string&, unsigned, WindowHandle) override {
+        return answer;
+    }
 };
 
 class ScriptedBrowser : public FolderBrowser {
@@ -84,7 +88,9 @@ class FakeCatalog : public FeatureCatalog {
         ++applied;
         top = items;
     }
-    std::string Description(const std::string& feature) override { return feature + " files$NEWLINE$more"; }
+    std::string Description(const std::string& feature) override {
+        return feature + " files$NEWLINE$more";
+    }
     std::int64_t Size(const std::string&) override { return 1263616; }
     std::int64_t TotalSpace() override { return 2048; }
     std::optional<std::int64_t> FreeSpace(const std::string&) override { return 1048576 * 3; }
@@ -109,17 +115,21 @@ class ControlBindingsTest : public testing::Test {
         services.folders = &browser;
         services.features = &catalog;
         services.featureMenu = &menu;
-        services.folderExists = [this](const std::string& folder) { return folders.count(folder) > 0; };
+        services.folderExists = [this](const std::string& folder) {
+            return folders.count(folder) > 0;
+        };
     }
 
     // A page of the given controls (text form, inside the form record) and event code.
     TPoolTemplate& Page(const std::string& controls, std::vector<std::string> code = {}) {
-        const std::string text = "object frmPage: TPoolTemplate\n  Caption = 'Page'\n" + controls + "end\n";
+        const std::string text =
+            "object frmPage: TPoolTemplate\n  Caption = 'Page'\n" + controls + "end\n";
         tools::Diagnostics diagnostics;
         const tools::ParsedForm parsed = tools::ParseFormText(text, "page.dfm", diagnostics);
         EXPECT_FALSE(diagnostics.HasErrors()) << diagnostics.Text();
-        form = std::make_unique<TPoolTemplate>(DialogFormModel::FromStream(parsed.stream, "page.dfm"),
-                                               "page.dfm", std::move(code), services);
+        form =
+            std::make_unique<TPoolTemplate>(DialogFormModel::FromStream(parsed.stream, "page.dfm"),
+                                            "page.dfm", std::move(code), services);
         form->AttachWindow(&windows, windows.Create(form->Model(), *form));
         return *form;
     }
@@ -181,7 +191,8 @@ TEST_F(ControlBindingsTest, EachClassShowsItsVariable) {
         {"TRzRadioButton\n Hint = 'V'", "TRUE", "Checked", "True"},
         {"TComboBox\n Hint = 'V'\n Style = csDropDownList\n Items.Strings = ('English' 'Deutsch')",
          "deutsch", "ItemIndex", "1"},
-        {"TComboBox\n Hint = 'V'\n Items.Strings = ('English' 'Deutsch')", "Klingon", "Text", "Klingon"},
+        {"TComboBox\n Hint = 'V'\n Items.Strings = ('English' 'Deutsch')", "Klingon", "Text",
+         "Klingon"},
         {"TTrackBar\n Hint = 'V'\n Position = 3", "7", "Position", "7"},
         {"TTrackBar\n Hint = 'V'\n Position = 3", "abc", "Position", "3"},
         {"TTrackBar\n Hint = 'V'\n Position = 3", "99999999999", "Position", "10"},
@@ -205,16 +216,18 @@ TEST_F(ControlBindingsTest, ProgressBarAndGaugeReadProgress) {
         const char* bar;
         const char* gauge;
     } cases[] = {
-        {"250", "100", "100"}, {"-5", "0", "0"},          {"abc", "100", "100"},
-        {"99999999999", "100", "100"}, {"42", "42", "42"}, {nullptr, "40", "40"},
+        {"250", "100", "100"}, {"-5", "0", "0"},
+        {"abc", "100", "100"}, {"99999999999", "100", "100"},
+        {"42", "42", "42"},    {nullptr, "40", "40"},
         {"", "40", "100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.progress ? c.progress : "(undefined)");
         Variables().Clear();
         if (c.progress) SetVariable("PROGRESS", c.progress, "test");
-        Page("object Bar: TProgressBar\n Tag = 1\n Position = 40\nend\n"
-             "object Gauge: TGauge\n Tag = 1\n Progress = 40\nend\n");
+        Page(
+            "object Bar: TProgressBar\n Tag = 1\n Position = 40\nend\n"
+            "object Gauge: TGauge\n Tag = 1\n Progress = 40\nend\n");
         Prepare();
         EXPECT_EQ(Property("Bar", "Position"), c.bar);
         EXPECT_EQ(Property("Gauge", "Progress"), c.gauge);
@@ -225,11 +238,12 @@ TEST_F(ControlBindingsTest, TextsComeFromTheirTemplatesAfresh) {
     SetVariable("TARGETDIR", "C:\\App\\", "test");
     SetVariable("A", "", "test");
     SetVariable("B", "Bee", "test");
-    Page("object Lbl: TLabel\n Caption = 'To $TARGETDIR$'\nend\n"
-         "object Lst: TListBox\n Items.Strings = ('$A$' '$B$')\nend\n"
-         "object Literal: TEdit\n Text = '$TARGETDIR$'\nend\n"
-         "object Target: TEdit\n Tag = 2\nend\n"
-         "object Menu: TEdit\n Tag = 1\nend\n");
+    Page(
+        "object Lbl: TLabel\n Caption = 'To $TARGETDIR$'\nend\n"
+        "object Lst: TListBox\n Items.Strings = ('$A$' '$B$')\nend\n"
+        "object Literal: TEdit\n Text = '$TARGETDIR$'\nend\n"
+        "object Target: TEdit\n Tag = 2\nend\n"
+        "object Menu: TEdit\n Tag = 1\nend\n");
     SetVariable("STARTMENU", "Acme\\\\Tools", "test");
     Prepare();
     EXPECT_EQ(Property("Lbl", "Caption"), "To C:\\App\\");
@@ -248,9 +262,10 @@ TEST_F(ControlBindingsTest, TextsComeFromTheirTemplatesAfresh) {
 TEST_F(ControlBindingsTest, PreparingWritesNoVariable) {
     SetVariable("TARGETDIR", "C:\\App\\", "test");
     SetVariable("PARTS", "Help$NEWLINE$", "test");
-    Page("object Dest: TEdit\n Hint = 'DEST'\n Tag = 2\nend\n"
-         "object Lst: TListBox\n Hint = 'PARTS'\n Items.Strings = ('Program' 'Help')\nend\n"
-         "object Chk: TRzCheckBox\n Hint = 'FLAG'\nend\n");
+    Page(
+        "object Dest: TEdit\n Hint = 'DEST'\n Tag = 2\nend\n"
+        "object Lst: TListBox\n Hint = 'PARTS'\n Items.Strings = ('Program' 'Help')\nend\n"
+        "object Chk: TRzCheckBox\n Hint = 'FLAG'\nend\n");
     Prepare();
     EXPECT_EQ(Property("Dest", "Text"), "C:\\App\\");
     EXPECT_FALSE(VariableExists("DEST"));
@@ -259,16 +274,17 @@ TEST_F(ControlBindingsTest, PreparingWritesNoVariable) {
 }
 
 TEST_F(ControlBindingsTest, HandlersWriteTheBoundVariables) {
-    Page("object Ed: TEdit\n Hint = 'dest'\nend\n"
-         "object Dollar: TEdit\n Hint = '$name$'\nend\n"
-         "object Unbound: TEdit\nend\n"
-         "object Notes: TMemo\n Hint = 'notes'\nend\n"
-         "object RbA: TRzRadioButton\n Hint = 'A'\n Checked = True\nend\n"
-         "object RbB: TRzRadioButton\n Hint = 'B'\nend\n"
-         "object Cmb: TComboBox\n Hint = 'LANG'\n Style = csDropDownList\n"
-         " Items.Strings = ('English' 'Deutsch')\nend\n"
-         "object Trk: TTrackBar\n Hint = 'LEVEL'\nend\n"
-         "object Ticks: TCheckListBox\n Hint = 'TICKS'\n Items.Strings = ('x' 'y' 'z')\nend\n");
+    Page(
+        "object Ed: TEdit\n Hint = 'dest'\nend\n"
+        "object Dollar: TEdit\n Hint = '$name$'\nend\n"
+        "object Unbound: TEdit\nend\n"
+        "object Notes: TMemo\n Hint = 'notes'\nend\n"
+        "object RbA: TRzRadioButton\n Hint = 'A'\n Checked = True\nend\n"
+        "object RbB: TRzRadioButton\n Hint = 'B'\nend\n"
+        "object Cmb: TComboBox\n Hint = 'LANG'\n Style = csDropDownList\n"
+        " Items.Strings = ('English' 'Deutsch')\nend\n"
+        "object Trk: TTrackBar\n Hint = 'LEVEL'\nend\n"
+        "object Ticks: TCheckListBox\n Hint = 'TICKS'\n Items.Strings = ('x' 'y' 'z')\nend\n");
     Prepare();
     UserSets("Ed", "Text", "C:\\Typed");
     UserSets("Dollar", "Text", "Ann");
@@ -281,10 +297,14 @@ TEST_F(ControlBindingsTest, HandlersWriteTheBoundVariables) {
     form->Model().State(Index("Ticks")).checked = {true, false, true};
     form->ControlChanged(Index("Ticks"));
 
-    const std::map<std::string, std::string> expected{
-        {"DEST", "C:\\Typed"}, {"NAME", "Ann"}, {"NOTES", "line one$NEWLINE$line two"},
-        {"A", "FALSE"}, {"B", "TRUE"}, {"LANG", "Deutsch"}, {"LEVEL", "4"},
-        {"TICKS", "x$NEWLINE$z$NEWLINE$"}};
+    const std::map<std::string, std::string> expected{{"DEST", "C:\\Typed"},
+                                                      {"NAME", "Ann"},
+                                                      {"NOTES", "line one$NEWLINE$line two"},
+                                                      {"A", "FALSE"},
+                                                      {"B", "TRUE"},
+                                                      {"LANG", "Deutsch"},
+                                                      {"LEVEL", "4"},
+                                                      {"TICKS", "x$NEWLINE$z$NEWLINE$"}};
     for (const auto& [name, value] : expected) EXPECT_EQ(GetVariable(name), value) << name;
     EXPECT_FALSE(VariableExists("$NAME$"));
 
@@ -295,10 +315,11 @@ TEST_F(ControlBindingsTest, HandlersWriteTheBoundVariables) {
 }
 
 TEST_F(ControlBindingsTest, ValuesSurviveBackAndNext) {
-    Page("object Lst: TListBox\n Hint = 'PARTS'\n MultiSelect = True\n"
-         " Items.Strings = ('A' 'B' 'C')\nend\n"
-         "object Notes: TMemo\n Hint = 'NOTES'\nend\n"
-         "object Ed: TEdit\n Hint = 'NAME'\nend\n");
+    Page(
+        "object Lst: TListBox\n Hint = 'PARTS'\n MultiSelect = True\n"
+        " Items.Strings = ('A' 'B' 'C')\nend\n"
+        "object Notes: TMemo\n Hint = 'NOTES'\nend\n"
+        "object Ed: TEdit\n Hint = 'NAME'\nend\n");
     Prepare();
     form->Model().State(Index("Lst")).selected = {true, false, true};
     form->ControlChanged(Index("Lst"));
@@ -311,7 +332,8 @@ TEST_F(ControlBindingsTest, ValuesSurviveBackAndNext) {
         form->Model().State(Index("Lst")).selected.assign(3, false);
         form->Model().SetPropertyText(Index("Ed"), "Text", "");
         Prepare();
-        EXPECT_EQ(form->Model().State(Index("Lst")).selected, (std::vector<bool>{true, false, true}));
+        EXPECT_EQ(form->Model().State(Index("Lst")).selected,
+                  (std::vector<bool>{true, false, true}));
         EXPECT_EQ(Property("Notes", "Lines.Strings"), "first\r\nsecond\r\n");
         EXPECT_EQ(Property("Ed", "Text"), "Typed");
         EXPECT_EQ(GetVariable("PARTS"), "A$NEWLINE$C$NEWLINE$");
@@ -325,20 +347,31 @@ TEST_F(ControlBindingsTest, ReadmeAndLicenceDefaults) {
         std::vector<std::string> present;
         const char* shown;
     } cases[] = {
-        {"TMemo\n Tag = 2", "", {},
+        {"TMemo\n Tag = 2",
+         "",
+         {},
          "Add a license..txt or license.txt file to your project as a support file/creative to "
          "display it here.\r\n"},
-        {"TMemo\n Tag = 1", "German", {},
+        {"TMemo\n Tag = 1",
+         "German",
+         {},
          "Add a readme.German.txt or readme.txt file to your project as a support file/creative "
          "to display it here.\r\n"},
-        {"TRichEdit\n Tag = 2", "German", {},
+        {"TRichEdit\n Tag = 2",
+         "German",
+         {},
          "Add a license.German.rtf or license.rtf, or license.German.txt or license.txt file to "
          "your project as a support file/creative to display it here.\r\n"},
-        {"TMemo\n Tag = 2", "German", {"license.txt", "license.German.txt"}, "license.German.txt\r\n"},
+        {"TMemo\n Tag = 2",
+         "German",
+         {"license.txt", "license.German.txt"},
+         "license.German.txt\r\n"},
         {"TMemo\n Tag = 2", "German", {"license.txt"}, "license.txt\r\n"},
         {"TMemo\n Tag = 2", "German", {"license.rtf", "license.txt"}, "license.txt\r\n"},
         {"TRichEdit\n Tag = 2", "", {"license.txt", "license.rtf"}, "license.rtf\r\n"},
-        {"TRichEdit\n Tag = 1", "French", {"readme.txt", "readme.French.txt", "readme.rtf"},
+        {"TRichEdit\n Tag = 1",
+         "French",
+         {"readme.txt", "readme.French.txt", "readme.rtf"},
          "readme.rtf\r\n"},
     };
     for (const auto& c : cases) {
@@ -377,7 +410,8 @@ TEST_F(ControlBindingsTest, NearestTargetDir) {
         {"", ""},
         {"relative\\folder", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(NearestTargetDir(c.target, exists), c.nearest) << c.target;
+    for (const auto& c : cases)
+        EXPECT_EQ(NearestTargetDir(c.target, exists), c.nearest) << c.target;
     const std::string deep = "C:\\" + std::string(400, 'x') + "\\y\\";
     EXPECT_EQ(NearestTargetDir(deep, exists), "C:\\");
 }
@@ -390,7 +424,8 @@ TEST_F(ControlBindingsTest, BrowseButtonsKeepTheTargetsTail) {
         const char* edit;
     } cases[] = {
         {"C:\\Program Files\\Acme\\App\\", "D:\\Tools", "D:\\Tools\\Acme\\App\\"},
-        {"C:\\Program Files\\Acme\\App\\", "c:\\program files\\Acme", "C:\\Program Files\\Acme\\App\\"},
+        {"C:\\Program Files\\Acme\\App\\", "c:\\program files\\Acme",
+         "C:\\Program Files\\Acme\\App\\"},
         {"C:\\Program Files\\Acme\\App\\", std::nullopt, "C:\\Program Files\\Acme\\App\\"},
         {"", "D:\\Tools\\", "D:\\Tools\\"},
     };
@@ -399,8 +434,9 @@ TEST_F(ControlBindingsTest, BrowseButtonsKeepTheTargetsTail) {
         Variables().Clear();
         SetVariable("TARGETDIR", c.target, "test");
         browser.answer = c.chosen;
-        Page("object Ed: TEdit\n Hint = 'TARGETDIR'\n Tag = 2\nend\n"
-             "object Browse: TButton\n Tag = 4\nend\n");
+        Page(
+            "object Ed: TEdit\n Hint = 'TARGETDIR'\n Tag = 2\nend\n"
+            "object Browse: TButton\n Tag = 4\nend\n");
         Prepare();
         form->ControlClicked(Index("Browse"));
         EXPECT_EQ(browser.start, *c.target ? "C:\\Program Files\\" : "");
@@ -414,19 +450,23 @@ TEST_F(ControlBindingsTest, CustomFolderAndBoundFoldersFollow) {
     folders = {"E:\\"};
     SetVariable("DATADIR", "$BROWSEDATA$Data\\", "test");
     browser.answer = "E:\\Store";
-    Page("object BrowseData: TButton\n Tag = 6\nend\n"
-         "object Data: TEdit\n Hint = 'DATADIR'\n Tag = 100\nend\n");
+    Page(
+        "object BrowseData: TButton\n Tag = 6\nend\n"
+        "object Data: TEdit\n Hint = 'DATADIR'\n Tag = 100\nend\n");
     Prepare();
     form->ControlClicked(Index("BrowseData"));
     EXPECT_EQ(GetVariable("BROWSEDATA"), "E:\\Store\\");
     EXPECT_EQ(Property("Data", "Text"), "E:\\Store\\Data\\");
-    EXPECT_EQ(GetVariable("DATADIR"), "$BROWSEDATA$Data\\") << "following a variable writes nothing";
+    EXPECT_EQ(GetVariable("DATADIR"), "$BROWSEDATA$Data\\")
+        << "following a variable writes nothing";
 }
 
 TEST_F(ControlBindingsTest, LicenceIsAgreedOnlyOnceItsEndWasShown) {
-    const std::vector<std::string> code = {"IF (Licence.MaxLength = 2147483647)  THEN  Agree.Enabled := True;"};
-    const std::string page = "object Licence: TMemo\n Tag = 2\nend\n"
-                             "object Agree: TRzCheckBox\n Enabled = False\nend\n";
+    const std::vector<std::string> code = {
+        "IF (Licence.MaxLength = 2147483647)  THEN  Agree.Enabled := True;"};
+    const std::string page =
+        "object Licence: TMemo\n Tag = 2\nend\n"
+        "object Agree: TRzCheckBox\n Enabled = False\nend\n";
     windows.textEndShown = false;
     Page(page, code);
     Prepare();
@@ -462,10 +502,11 @@ TEST_F(ControlBindingsTest, ConfirmedCancelIsEnabledForTheNextShowing) {
 
 TEST_F(ControlBindingsTest, PreparingKeepsChoicesOfChecklistsAndFeatures) {
     SetVariable("TICKS", "gone$NEWLINE$y$NEWLINE$", "test");
-    Page("object Ticks: TCheckListBox\n Hint = 'TICKS'\n Items.Strings = ('x' 'y')\nend\n"
-         "object Features: TCheckListBox\n Tag = 1\n ItemIndex = 0\nend\n"
-         "object Desc: TStaticText\n Tag = 2\nend\n"
-         "object Total: TStaticText\n Tag = 4\nend\n");
+    Page(
+        "object Ticks: TCheckListBox\n Hint = 'TICKS'\n Items.Strings = ('x' 'y')\nend\n"
+        "object Features: TCheckListBox\n Tag = 1\n ItemIndex = 0\nend\n"
+        "object Desc: TStaticText\n Tag = 2\nend\n"
+        "object Total: TStaticText\n Tag = 4\nend\n");
     Prepare();
     EXPECT_EQ(GetVariable("TICKS"), "gone$NEWLINE$y$NEWLINE$");
     EXPECT_EQ(form->Model().State(Index("Ticks")).checked, (std::vector<bool>{false, true}));
@@ -483,8 +524,9 @@ TEST_F(ControlBindingsTest, PreparingKeepsChoicesOfChecklistsAndFeatures) {
 }
 
 TEST_F(ControlBindingsTest, FeatureTreeSelectionAndMenu) {
-    Page("object Tree: TTreeView\n Tag = 1\n Hint = 'NODE'\nend\n"
-         "object Size: TStaticText\n Tag = 3\nend\n");
+    Page(
+        "object Tree: TTreeView\n Tag = 1\n Hint = 'NODE'\nend\n"
+        "object Size: TStaticText\n Tag = 3\nend\n");
     Prepare();
     const int tree = Index("Tree");
     EXPECT_EQ(form->Model().State(tree).nodes, catalog.tree);
@@ -521,20 +563,23 @@ TEST_F(ControlBindingsTest, FolderControlsShowAndWriteTheirFolders) {
     folders = {"C:\\", "C:\\Program Files\\", "D:\\", "D:\\Tools\\", "E:\\"};
     SetVariable("TARGETDIR", "C:\\Program Files\\Acme\\", "test");
     SetVariable("PICKED", "D:\\Tools\\", "test");
-    Page("object Target: TEdit\n Hint = 'TARGETDIR'\n Tag = 2\nend\n"
-         "object Dirs: TDirectoryListBox\n Tag = 1\n Hint = 'DIR'\nend\n"
-         "object Picked: TDirectoryListBox\n Hint = 'PICKED'\nend\n"
-         "object Files: TFileListBox\n Hint = 'FILE'\nend\n"
-         "object Drives: TDriveComboBox\n Hint = 'DRIVE'\nend\n"
-         "object Shell: TPTShellList\n Hint = 'SHELL'\nend\n");
+    Page(
+        "object Target: TEdit\n Hint = 'TARGETDIR'\n Tag = 2\nend\n"
+        "object Dirs: TDirectoryListBox\n Tag = 1\n Hint = 'DIR'\nend\n"
+        "object Picked: TDirectoryListBox\n Hint = 'PICKED'\nend\n"
+        "object Files: TFileListBox\n Hint = 'FILE'\nend\n"
+        "object Drives: TDriveComboBox\n Hint = 'DRIVE'\nend\n"
+        "object Shell: TPTShellList\n Hint = 'SHELL'\nend\n");
     Prepare();
-    EXPECT_EQ(Property("Dirs", "Directory"), "C:\\Program Files\\") << "the nearest existing folder";
+    EXPECT_EQ(Property("Dirs", "Directory"), "C:\\Program Files\\")
+        << "the nearest existing folder";
     EXPECT_EQ(Property("Picked", "Directory"), "D:\\Tools\\");
     EXPECT_FALSE(VariableExists("DIR"));
 
     UserSets("Dirs", "Directory", "D:\\Tools\\");
     EXPECT_EQ(GetVariable("DIR"), "D:\\Tools\\");
-    EXPECT_EQ(GetVariable("TARGETDIR"), "D:\\Tools\\Acme\\") << "Tag 1 applies the folder with the tail";
+    EXPECT_EQ(GetVariable("TARGETDIR"), "D:\\Tools\\Acme\\")
+        << "Tag 1 applies the folder with the tail";
     EXPECT_EQ(Property("Target", "Text"), "D:\\Tools\\Acme\\");
 
     form->Model().State(Index("Files")).selectedPath = "D:\\Tools\\readme.txt";
@@ -569,9 +614,10 @@ TEST_F(ControlBindingsTest, BadTargetsAndHugeValuesShowSomethingSensible) {
         Variables().Clear();
         SetVariable("TARGETDIR", c.target, "test");
         SetVariable("BIG", std::string(1024 * 1024, 'v'), "test");
-        Page("object Dirs: TDirectoryListBox\n Tag = 1\nend\n"
-             "object Target: TEdit\n Tag = 2\nend\n"
-             "object Big: TEdit\n Hint = 'BIG'\nend\n");
+        Page(
+            "object Dirs: TDirectoryListBox\n Tag = 1\nend\n"
+            "object Target: TEdit\n Tag = 2\nend\n"
+            "object Big: TEdit\n Hint = 'BIG'\nend\n");
         Prepare();
         EXPECT_EQ(Property("Dirs", "Directory"), c.directory);
         EXPECT_EQ(Property("Target", "Text"), CollapseBackslashPairs(c.target));
@@ -583,7 +629,8 @@ TEST_F(ControlBindingsTest, BadTargetsAndHugeValuesShowSomethingSensible) {
 TEST_F(ControlBindingsTest, ATreeOfTenThousandFeatures) {
     catalog.tree.clear();
     for (int i = 0; i < 10000; ++i) {
-        catalog.tree.push_back({"Feature " + std::to_string(i), i < 100 ? -1 : i % 100, i % 2, static_cast<std::size_t>(i + 1)});
+        catalog.tree.push_back({"Feature " + std::to_string(i), i < 100 ? -1 : i % 100, i % 2,
+                                static_cast<std::size_t>(i + 1)});
     }
     Page("object Tree: TTreeView\n Tag = 1\nend\n");
     Prepare();
@@ -609,8 +656,9 @@ TEST_F(ControlBindingsTest, RefusedCloseAndMinimiseReachTheSetupsTray) {
 }
 
 TEST_F(ControlBindingsTest, FullEditMovesTheFocusOn) {
-    Page("object Key1: TEdit\n MaxLength = 5\n TabOrder = 0\nend\n"
-         "object Key2: TEdit\n TabOrder = 1\nend\n");
+    Page(
+        "object Key1: TEdit\n MaxLength = 5\n TabOrder = 0\nend\n"
+        "object Key2: TEdit\n TabOrder = 1\nend\n");
     Prepare();
     windows.log.clear();
     UserSets("Key1", "Text", "1234");

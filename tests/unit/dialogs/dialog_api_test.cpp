@@ -56,7 +56,8 @@ class FakeWindows : public DialogWindows {
     WindowHandle next = 100;
 
     WindowHandle Create(const DialogFormModel& model, DialogEvents& events) override {
-        const int width = std::stoi(model.PropertyText(DialogFormModel::kForm, "Width").value_or("0"));
+        const int width =
+            std::stoi(model.PropertyText(DialogFormModel::kForm, "Width").value_or("0"));
         windows[next] = {model.Name(), {0, 0, width, 300}, false, &events};
         return next++;
     }
@@ -118,7 +119,8 @@ std::string PageBytes(const std::string& name, int width, const std::string& cap
     stream.header = FormResourceHeader{"TPOOLTEMPLATE"};
     stream.root.className = "TPoolTemplate";
     stream.root.name = name;
-    stream.root.properties = {Int("Width", width), {"Caption", MakeBytes(ValueKind::kString, caption)}};
+    stream.root.properties = {Int("Width", width),
+                              {"Caption", MakeBytes(ValueKind::kString, caption)}};
     stream.root.children = {Button("btnNext", 1), Button("btnBack", 2), Button("btnCancel", 3),
                             Button("btnHelp", 5), Button("btnNothing", 0)};
     const auto bytes = WriteFormStream(stream);
@@ -160,8 +162,8 @@ class DialogApiTest : public ::testing::Test {
         EXPECT_TRUE(windows.Alive(api->ShownHandle()));
         EXPECT_TRUE(windows.Alive(api->ReleasedHandle()));
         EXPECT_TRUE(windows.Alive(api->CurrentWindowHandle()));
-        EXPECT_TRUE(windows.Alive(std::stoul(GetVariable("WINDOWHANDLE").empty()
-                                                 ? "0" : GetVariable("WINDOWHANDLE"))));
+        EXPECT_TRUE(windows.Alive(
+            std::stoul(GetVariable("WINDOWHANDLE").empty() ? "0" : GetVariable("WINDOWHANDLE"))));
     }
 
     MemoryFileSystem files;
@@ -262,7 +264,8 @@ TEST_F(DialogApiTest, PositionsAndHandOver) {
     DialogApi& dialogs = Api();
     pump.actions.push_back([&] {
         EXPECT_EQ(windows.Bounds(dialogs.FindDialog("3")->Window()).left, 250) << "centred";
-        windows.windows.at(dialogs.FindDialog("3")->Window()).bounds.left = 17;  // the user moves it
+        windows.windows.at(dialogs.FindDialog("3")->Window()).bounds.left =
+            17;  // the user moves it
     });
     Click("3", "btnNext");
     dialogs.DisplayDialog("3", true, true, false, run);
@@ -273,10 +276,11 @@ TEST_F(DialogApiTest, PositionsAndHandOver) {
     // Same size: where the user left the first; the new page shows before the old one hides.
     EXPECT_EQ(windows.Bounds(dialogs.FindDialog("5")->Window()).left, 17);
     EXPECT_EQ(windows.log, (std::vector<std::string>{"discard options", "show options",
-                                                      "hide welcome", "show options"}));
+                                                     "hide welcome", "show options"}));
     Click("9", "btnNext");
     dialogs.DisplayDialog("9", true, true, false, run);
-    EXPECT_EQ(windows.Bounds(dialogs.FindDialog("9")->Window()).left, 300) << "another size: centred";
+    EXPECT_EQ(windows.Bounds(dialogs.FindDialog("9")->Window()).left, 300)
+        << "another size: centred";
     EXPECT_EQ(directory.current, "C:\\Start\\");
 }
 

@@ -56,9 +56,15 @@ TEST(EventCode, SplitsALineIntoItsParts) {
 
 TEST(EventCode, LinesWithoutTheRuleFormDoNothing) {
     for (const char* line : {
-             "", "IF", "IF (", "IF (chk", "IF (chk.Checked", "IF (chk.Checked = True",
+             "",
+             "IF",
+             "IF (",
+             "IF (chk",
+             "IF (chk.Checked",
+             "IF (chk.Checked = True",
              "IF (chk.Checked = True) THEN btn.Enabled := True;",  // one blank around THEN
-             "IF (chk.Checked = True)  THEN  btn", "IF (chk.Checked = True)  THEN  btn.Enabled",
+             "IF (chk.Checked = True)  THEN  btn",
+             "IF (chk.Checked = True)  THEN  btn.Enabled",
              "IF (chk.Checked = True)  THEN  btn.Enabled := True",  // no ";"
              "IF (chkChecked = True)  THEN  btn.Enabled := True;",
          }) {

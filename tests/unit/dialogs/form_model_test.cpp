@@ -168,8 +168,8 @@ TEST(FormModel, EventCodeReadsAndWritesTheControls) {
     EXPECT_EQ(model.PropertyText(next, "Caption"), "Hi");
     EXPECT_EQ(model.PropertyText(next, "Tag"), "1");
     EXPECT_EQ(model.Hint(next), "reached") << "a missing component reads as empty text";
-    EXPECT_EQ(changes, (std::vector<std::string>{"btnNext.Enabled", "btnNext.Caption",
-                                                 "btnNext.Hint"}));
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"btnNext.Enabled", "btnNext.Caption", "btnNext.Hint"}));
 }
 
 }  // namespace

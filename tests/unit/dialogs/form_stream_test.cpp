@@ -41,8 +41,13 @@ Bytes EveryKindBody() {
     StreamBuilder b;
     b.Raw("TPF0").Short("TPoolTemplate").Short("frmWelcome");
     b.Short("Nothing").Kind(ValueKind::kNull);
-    b.Short("Items.Strings").Kind(ValueKind::kList).Kind(ValueKind::kString).Short("one")
-        .Kind(ValueKind::kInt8).Byte(0xFE).Byte(0);
+    b.Short("Items.Strings")
+        .Kind(ValueKind::kList)
+        .Kind(ValueKind::kString)
+        .Short("one")
+        .Kind(ValueKind::kInt8)
+        .Byte(0xFE)
+        .Byte(0);
     b.Short("Tag").Kind(ValueKind::kInt8).Byte(5);
     b.Short("Left").Kind(ValueKind::kInt16).U16(0x8001);
     b.Short("Width").Kind(ValueKind::kInt32).U32(0xFFFFFFFF);
@@ -55,9 +60,17 @@ Bytes EveryKindBody() {
     b.Short("Anchors").Kind(ValueKind::kSet).Short("akLeft").Short("akTop").Byte(0);
     b.Short("Lines.Text").Kind(ValueKind::kLString).U32(2).Raw("\r\n");
     b.Short("PopupMenu").Kind(ValueKind::kNil);
-    b.Short("Columns").Kind(ValueKind::kCollection)
-        .Kind(ValueKind::kList).Short("Width").Kind(ValueKind::kInt8).Byte(40).Byte(0)
-        .Kind(ValueKind::kInt16).U16(7).Kind(ValueKind::kList).Byte(0)
+    b.Short("Columns")
+        .Kind(ValueKind::kCollection)
+        .Kind(ValueKind::kList)
+        .Short("Width")
+        .Kind(ValueKind::kInt8)
+        .Byte(40)
+        .Byte(0)
+        .Kind(ValueKind::kInt16)
+        .U16(7)
+        .Kind(ValueKind::kList)
+        .Byte(0)
         .Byte(0);
     b.Short("Scale").Kind(ValueKind::kSingle).U32(0x3FC00000);
     b.Short("Price").Kind(ValueKind::kCurrency).U32(12345).U32(0);
@@ -158,41 +171,45 @@ std::vector<BadStream> BadStreams() {
                      kInvalidStreamFormat});
     cases.push_back({"wrong resource type", StreamBuilder().Byte(0xFF).U16(6).Raw("X").bytes, 0,
                      kInvalidStreamFormat});
-    cases.push_back({"resource name without its end", StreamBuilder().Byte(0xFF).U16(10).Raw("ABC").bytes,
-                     6, "resource name"});
-    cases.push_back({"no signature", WithHeader(StreamBuilder().Raw("TPF1").bytes), 21,
-                     kInvalidStreamFormat});
-    for (const ValueKind kind : {ValueKind::kBinary, ValueKind::kLString, ValueKind::kWString,
-                                 ValueKind::kUtf8String}) {
-        cases.push_back({"4 GiB length",
-                         form([&](StreamBuilder& b) { b.Short("P").Kind(kind).U32(0xFFFFFFFF).Raw("abc"); }),
+    cases.push_back({"resource name without its end",
+                     StreamBuilder().Byte(0xFF).U16(10).Raw("ABC").bytes, 6, "resource name"});
+    cases.push_back(
+        {"no signature", WithHeader(StreamBuilder().Raw("TPF1").bytes), 21, kInvalidStreamFormat});
+    for (const ValueKind kind :
+         {ValueKind::kBinary, ValueKind::kLString, ValueKind::kWString, ValueKind::kUtf8String}) {
+        cases.push_back({"4 GiB length", form([&](StreamBuilder& b) {
+                             b.Short("P").Kind(kind).U32(0xFFFFFFFF).Raw("abc");
+                         }),
                          23, "more than the stream holds"});
     }
     cases.push_back({"value kind 22", form([](StreamBuilder& b) { b.Short("P").Byte(22); }), 22,
                      "unknown value kind 22"});
     cases.push_back({"value kind 255", form([](StreamBuilder& b) { b.Short("P").Byte(255); }), 22,
                      "unknown value kind 255"});
-    cases.push_back({"short string without its end",
-                     form([](StreamBuilder& b) { b.Short("P").Kind(ValueKind::kString).Byte(200).Raw("abc"); }),
+    cases.push_back({"short string without its end", form([](StreamBuilder& b) {
+                         b.Short("P").Kind(ValueKind::kString).Byte(200).Raw("abc");
+                     }),
                      24, "200 bytes wanted"});
     cases.push_back({"property name without its end",
-                     form([](StreamBuilder& b) { b.Byte(50).Raw("Capt"); }), 21, "50 bytes wanted"});
-    cases.push_back({"set without its end",
-                     form([](StreamBuilder& b) { b.Short("P").Kind(ValueKind::kSet).Short("akLeft"); }),
+                     form([](StreamBuilder& b) { b.Byte(50).Raw("Capt"); }), 21,
+                     "50 bytes wanted"});
+    cases.push_back({"set without its end", form([](StreamBuilder& b) {
+                         b.Short("P").Kind(ValueKind::kSet).Short("akLeft");
+                     }),
                      30, "a set"});
-    cases.push_back({"collection item without its list",
-                     form([](StreamBuilder& b) {
-                         b.Short("P").Kind(ValueKind::kCollection).Kind(ValueKind::kInt8).Byte(1).Byte(6);
-                     }),
-                     25, "does not start with a list"});
-    cases.push_back({"collection order that is no integer",
-                     form([](StreamBuilder& b) {
-                         b.Short("P").Kind(ValueKind::kCollection).Kind(ValueKind::kString).Short("x");
-                     }),
-                     23, "order is not an integer"});
+    cases.push_back(
+        {"collection item without its list", form([](StreamBuilder& b) {
+             b.Short("P").Kind(ValueKind::kCollection).Kind(ValueKind::kInt8).Byte(1).Byte(6);
+         }),
+         25, "does not start with a list"});
+    cases.push_back(
+        {"collection order that is no integer", form([](StreamBuilder& b) {
+             b.Short("P").Kind(ValueKind::kCollection).Kind(ValueKind::kString).Short("x");
+         }),
+         23, "order is not an integer"});
     cases.push_back({"child position that is no integer",
-                     StreamBuilder().Raw("TPF0").Byte(0xF2).Kind(ValueKind::kTrue).Short("T").bytes, 5,
-                     "child position"});
+                     StreamBuilder().Raw("TPF0").Byte(0xF2).Kind(ValueKind::kTrue).Short("T").bytes,
+                     5, "child position"});
     cases.push_back({"component without a class",
                      StreamBuilder().Raw("TPF0").Byte(0).Short("F").Byte(0).Byte(0).bytes, 4,
                      "without a class name"});
@@ -203,9 +220,9 @@ TEST(FormStream, DamagedStreamsNameTheFileAndOffset) {
     for (const auto& bad : BadStreams()) {
         SCOPED_TRACE(bad.label);
         try {
-            ReadFormStream(bad.bytes, "page.dfm", bad.bytes.size() > 0 && bad.bytes[0] == 'T'
-                                                      ? FormHeaderRule::kNone
-                                                      : FormHeaderRule::kRequired);
+            ReadFormStream(bad.bytes, "page.dfm",
+                           bad.bytes.size() > 0 && bad.bytes[0] == 'T' ? FormHeaderRule::kNone
+                                                                       : FormHeaderRule::kRequired);
             ADD_FAILURE() << "no error";
         } catch (const FormStreamError& error) {
             EXPECT_EQ(error.File(), "page.dfm");
@@ -239,7 +256,8 @@ TEST(FormStream, DeepNestingIsBoundedNotAStackOverflow) {
     for (int i = 0; i < kDepth; ++i) lists.Kind(ValueKind::kList);
     StreamBuilder collections;
     collections.Raw("TPF0").Short("TPoolTemplate").Short("F");
-    for (int i = 0; i < kDepth; ++i) collections.Short("P").Kind(ValueKind::kCollection).Kind(ValueKind::kList);
+    for (int i = 0; i < kDepth; ++i)
+        collections.Short("P").Kind(ValueKind::kCollection).Kind(ValueKind::kList);
 
     for (const Bytes* bytes : {&components.bytes, &lists.bytes, &collections.bytes}) {
         try {
@@ -261,7 +279,8 @@ TEST(FormStream, DeepNestingIsBoundedNotAStackOverflow) {
 TEST(FormStream, WriterRefusesWhatTheFormatCannotHold) {
     FormStream stream;
     stream.root.className = "TPoolTemplate";
-    stream.root.properties.push_back({"Caption", MakeBytes(ValueKind::kString, std::string(256, 'x'))});
+    stream.root.properties.push_back(
+        {"Caption", MakeBytes(ValueKind::kString, std::string(256, 'x'))});
     EXPECT_THROW(WriteFormStream(stream), std::invalid_argument);
     stream.root.properties[0] = {"Tag", MakeInteger(300, ValueKind::kInt8)};
     EXPECT_THROW(WriteFormStream(stream), std::invalid_argument);

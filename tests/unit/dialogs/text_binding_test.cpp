@@ -36,7 +36,8 @@ TEST(TextBinding, TranslationsWhileALanguageIsActive) {
     TextTemplates templates;
     TextSources sources;
     sources.languageActive = true;
-    sources.translation = [](std::string_view, std::string_view component) -> std::optional<std::string> {
+    sources.translation = [](std::string_view,
+                             std::string_view component) -> std::optional<std::string> {
         if (component == "Label1") return std::string("Willkommen $NAME$");
         return std::nullopt;
     };
@@ -53,7 +54,8 @@ TEST(TextBinding, TranslationsWhileALanguageIsActive) {
 TEST(TextBinding, CaptionSuffix) {
     const std::string suffix = " - Tarnwick Wizard";
     EXPECT_EQ(ApplyCaptionSuffix("Setup", suffix, false), "Setup - Tarnwick Wizard");
-    EXPECT_EQ(ApplyCaptionSuffix("Setup - Tarnwick Wizard", suffix, false), "Setup - Tarnwick Wizard");
+    EXPECT_EQ(ApplyCaptionSuffix("Setup - Tarnwick Wizard", suffix, false),
+              "Setup - Tarnwick Wizard");
     EXPECT_EQ(ApplyCaptionSuffix("Setup - Tarnwick Wizard (1)", suffix, true), "Setup (1)");
     EXPECT_EQ(ApplyCaptionSuffix("Setup", suffix, true), "Setup");
 }

@@ -17,7 +17,8 @@ TEST(ComponentFeatureCatalog, FeatureListTicksAndTexts) {
     table.Define("Core", true, "", "Core");
     table.SetChoice("Core", false);
     ASSERT_TRUE(table.SetSpace("Tools", "1263616"));
-    ComponentFeatureCatalog catalog(table, [](const std::string&) { return std::optional<std::int64_t>(5000); });
+    ComponentFeatureCatalog catalog(
+        table, [](const std::string&) { return std::optional<std::int64_t>(5000); });
 
     std::vector<FeatureCheck> items = catalog.TopLevelFeatures();
     ASSERT_EQ(items.size(), 3u);
@@ -33,7 +34,8 @@ TEST(ComponentFeatureCatalog, FeatureListTicksAndTexts) {
     items[0].checked = true;
     catalog.ApplyFeatureChecks(items);
     EXPECT_TRUE(table.IsSelected("Tools\\Sub"));
-    EXPECT_FALSE(table.IsSelected("ToolsX")) << "Tools is a whole path step, not a prefix of ToolsX";
+    EXPECT_FALSE(table.IsSelected("ToolsX"))
+        << "Tools is a whole path step, not a prefix of ToolsX";
 
     EXPECT_EQ(catalog.Description("tools"), "Handy tools");
     EXPECT_EQ(catalog.SizeText(catalog.Size("Tools")), "1,234 KB");

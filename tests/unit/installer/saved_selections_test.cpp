@@ -106,10 +106,10 @@ TEST_F(SavedSelectionsTest, SavedFilesReadBackAndTheTailUpdateKeepsTheSavedChoic
     EXPECT_EQ(full->names, std::vector<std::string>{"QORV-PREDEF-COMPONENT"});
     EXPECT_EQ(full->targetDir, "C:\\Now\\");
     EXPECT_EQ(full->cacheFolder, "C:\\DATA~1\\");
-    EXPECT_EQ(full->pairs, (std::vector<std::pair<std::string, std::string>>{
-                               {"COLOUR", "red$NEWLINE$green"},
-                               {"QORV64WOW", "x64"},
-                               {"OVERRIDECACHE", "E:\\c\\"}}));
+    EXPECT_EQ(
+        full->pairs,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"COLOUR", "red$NEWLINE$green"}, {"QORV64WOW", "x64"}, {"OVERRIDECACHE", "E:\\c\\"}}));
     EXPECT_EQ(*files.Find(std::string(kCache) + "setup.par"), "A00000001\r\nTRUE\r\n");
     EXPECT_EQ(*files.Find(std::string(kCache) + "setup.lnk"), "C:\\m\\a.lnk|X|C:\\a.exe\r\n");
 
@@ -118,12 +118,12 @@ TEST_F(SavedSelectionsTest, SavedFilesReadBackAndTheTailUpdateKeepsTheSavedChoic
     ASSERT_TRUE(restore.UpdateSelectionsTail(path, "Win32"));
     std::optional<SelectionsFile> updated = ReadSelectionsFile(*files.Find(path));
     ASSERT_TRUE(updated);
-    EXPECT_EQ(updated->names, (std::vector<std::string>{"QORV-PREDEF-COMPONENT", "Main", "Extras"}));
+    EXPECT_EQ(updated->names,
+              (std::vector<std::string>{"QORV-PREDEF-COMPONENT", "Main", "Extras"}));
     EXPECT_EQ(updated->targetDir, "C:\\Kel\\");
-    EXPECT_EQ(updated->pairs, (std::vector<std::pair<std::string, std::string>>{
-                                  {"COLOUR", "black"},
-                                  {"QORV64WOW", "Win32"},
-                                  {"OVERRIDECACHE", "E:\\c\\"}}));
+    EXPECT_EQ(updated->pairs,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"COLOUR", "black"}, {"QORV64WOW", "Win32"}, {"OVERRIDECACHE", "E:\\c\\"}}));
 
     // Nothing to update: a missing file stays missing, a damaged one stays as it is.
     const std::string missing = std::string(kCache) + "none.dat";

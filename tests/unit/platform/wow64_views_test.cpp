@@ -39,11 +39,8 @@ struct ViewCase {
 
 TEST(RegistryView, FollowsWow64AndPlatformMode) {
     const ViewCase cases[] = {
-        {false, "Win32", 0, 0},
-        {false, "x64", 0, 0},
-        {true, "Win32", 512, 512},
-        {true, "x64", 256, 512},
-        {true, "ia64", 256, 512},
+        {false, "Win32", 0, 0},  {false, "x64", 0, 0},     {true, "Win32", 512, 512},
+        {true, "x64", 256, 512}, {true, "ia64", 256, 512},
     };
     for (const ViewCase& c : cases) {
         ScriptedWow64 wow64;
@@ -101,8 +98,8 @@ TEST(Redirection, WorkerThreadsForceWithoutChangingTheInterpreterState) {
     EXPECT_TRUE(views.RedirectionDisabled());
     views.RevertRedirection("x64", true);
     EXPECT_TRUE(views.RedirectionDisabled());
-    EXPECT_EQ(wow64.calls, (std::vector<std::string>{"disable", "revert 0", "disable", "disable",
-                                                     "revert 0"}));
+    EXPECT_EQ(wow64.calls,
+              (std::vector<std::string>{"disable", "revert 0", "disable", "disable", "revert 0"}));
 }
 
 TEST(Redirection, HeldOldValueBlocksFurtherDisablingAndIsHandedBack) {

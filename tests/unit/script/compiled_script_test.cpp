@@ -12,6 +12,8 @@ namespace {
 // Two statements ("Set Variable" with three parameters, "End" without a block), every section
 // filled so that a misplaced section shows up as a wrong value.
 std::string SampleScript() {
+    // One row per section, with its number.
+    // clang-format off
     const char* lines[] = {
         "Set Variable", "End", "$",                           // 1 commands
         "{11111111-1111-1111-1111-111111111111}",              // 2 identifiers
@@ -35,6 +37,7 @@ std::string SampleScript() {
         "1250",                                                // 19 code page
         "C:\\src\\demo.src*4", "$",                            // 20 source map
     };
+    // clang-format on
     std::string text;
     for (const char* line : lines) {
         text += line;

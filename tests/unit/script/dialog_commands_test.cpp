@@ -151,7 +151,8 @@ TEST_F(DialogCommandsTest, ASilentWizardThroughTheDialogApiWalksForward) {
     page.root.name = "Page";
     const auto bytes = WriteFormStream(page);
     for (const char* name : {"One", "Two"}) {
-        files.AddFile(std::string("C:\\Sup\\") + name + ".dfm", std::string(bytes.begin(), bytes.end()));
+        files.AddFile(std::string("C:\\Sup\\") + name + ".dfm",
+                      std::string(bytes.begin(), bytes.end()));
         files.AddFile(std::string("C:\\Sup\\") + name + ".dfm.kelf", "");
     }
     NoDirectory directory;

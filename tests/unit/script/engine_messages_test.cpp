@@ -24,8 +24,8 @@ TEST(EngineMessages, DefaultsAreTheEnglishTexts) {
 
 TEST(EngineMessages, FirstBlockThenTheMatchingLanguage) {
     EngineMessages messages;
-    messages.LoadMessageTable(Block("base") + "German\r\n" + Block("de") + "French\r\n" + Block("fr"),
-                              "german");
+    messages.LoadMessageTable(
+        Block("base") + "German\r\n" + Block("de") + "French\r\n" + Block("fr"), "german");
     EXPECT_EQ(messages.Get(2), "de2");
     EXPECT_EQ(messages.Get(100), "");  // lines 91-111 are ignored
     EXPECT_EQ(messages.Get(112), "de112");
@@ -33,8 +33,8 @@ TEST(EngineMessages, FirstBlockThenTheMatchingLanguage) {
 
 TEST(EngineMessages, WithoutAMatchTheLastBlockStays) {
     EngineMessages messages;
-    messages.LoadMessageTable(Block("base") + "German\r\n" + Block("de") + "French\r\n" + Block("fr"),
-                              "Danish");
+    messages.LoadMessageTable(
+        Block("base") + "German\r\n" + Block("de") + "French\r\n" + Block("fr"), "Danish");
     EXPECT_EQ(messages.Get(2), "fr2");
 }
 

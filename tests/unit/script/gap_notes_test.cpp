@@ -24,8 +24,15 @@ class GapNotesTest : public InterpreterTest {};
 // run goes on past it. The flow statements and "Ignore" are the interpreter's own.
 TEST_F(GapNotesTest, StatementWithoutHandlerShowsOnceWithItsSourceLine) {
     EnableTrace();
-    Run({Assign("N", "0"), Label("Loop"), Count("N"), {"Unbuilt Thing", {"x"}}, Ignore(),
-         If("N", "0", "3", "TRUE"), GoTo("Loop"), End(), Write("end $N$"),
+    Run({Assign("N", "0"),
+         Label("Loop"),
+         Count("N"),
+         {"Unbuilt Thing", {"x"}},
+         Ignore(),
+         If("N", "0", "3", "TRUE"),
+         GoTo("Loop"),
+         End(),
+         Write("end $N$"),
          {"Another Gap", {}}});
     EXPECT_EQ(Output(), (std::vector<std::string>{"end 3"}));
     EXPECT_EQ(Between(TraceLines(), run_trace::kStatements, run_trace::kStatementsEnd),
@@ -41,9 +48,16 @@ TEST_F(GapNotesTest, NothingIsWrittenWithoutTraceLog) {
 
 // A log asked for during the run shows the statements reached after that.
 TEST_F(GapNotesTest, LogAskedForLaterStillShowsTheGap) {
-    Run({Assign("N", "0"), Label("Loop"), Count("N"), {"Unbuilt Thing", {}},
-         If("N", "0", "1"), Assign("LOGGED", kTracePath), End(),
-         If("N", "0", "2", "TRUE"), GoTo("Loop"), End()});
+    Run({Assign("N", "0"),
+         Label("Loop"),
+         Count("N"),
+         {"Unbuilt Thing", {}},
+         If("N", "0", "1"),
+         Assign("LOGGED", kTracePath),
+         End(),
+         If("N", "0", "2", "TRUE"),
+         GoTo("Loop"),
+         End()});
     EXPECT_EQ(TraceLines(),
               (std::vector<std::string>{"      no handler: Unbuilt Thing (setup, line 4)",
                                         run_trace::kStatementsEnd, run_trace::kExitScript,
@@ -54,27 +68,29 @@ TEST_F(GapNotesTest, LogAskedForLaterStillShowsTheGap) {
 // are not loaded, each named once; the run itself goes on.
 TEST_F(GapNotesTest, DefaultSeamsAskedForWorkNameThemselvesOncePerRun) {
     EnableTrace();
-    ScriptModel script = BuildScript({{"MyPlugin", {"a"}}, {"MyPlugin", {"b"}},
-                                      Assign("LANGUAGE", "German"), Write("a"),
-                                      Assign("LANGUAGE", "French"), Write("b")});
+    ScriptModel script = BuildScript({{"MyPlugin", {"a"}},
+                                      {"MyPlugin", {"b"}},
+                                      Assign("LANGUAGE", "German"),
+                                      Write("a"),
+                                      Assign("LANGUAGE", "French"),
+                                      Write("b")});
     script.pluginNames.Add("MyPlugin");
     Run(script);
     EXPECT_EQ(Output(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Between(TraceLines(), run_trace::kStatements, run_trace::kStatementsEnd),
-              (std::vector<std::string>{
-                  std::string(gap_trace::kNotBuilt) + "plug-in statements (PluginSeam::RunPlugin)",
-                  std::string(gap_trace::kNotBuilt) +
-                      "translation tables (Localizer::LoadLanguage)"}));
+    EXPECT_EQ(
+        Between(TraceLines(), run_trace::kStatements, run_trace::kStatementsEnd),
+        (std::vector<std::string>{
+            std::string(gap_trace::kNotBuilt) + "plug-in statements (PluginSeam::RunPlugin)",
+            std::string(gap_trace::kNotBuilt) + "translation tables (Localizer::LoadLanguage)"}));
 
     // A second run names them again.
     files.RemoveFile(kOutput);
     EnableTrace();
     Run(script);
     const std::vector<std::string> lines = TraceLines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) {
-                                return line.starts_with(gap_trace::kNotBuilt);
-                            }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.starts_with(gap_trace::kNotBuilt); }),
               4);
 }
 

@@ -28,10 +28,15 @@ TEST_F(CommandsTest, SetVariableNamesAndRememberFlag) {
 // Names that are empty, bare dollar signs or only the remember marker store nothing under the
 // empty name, remember nothing and stop nothing.
 TEST_F(CommandsTest, OddNames) {
-    Run({SetVar("", "lost"), SetVar("$QORV$QORV$TRUE", "lost"), SetVar("$", "one"),
-         SetVar("$$", "two"), SetVar("$$$", "three"), Math("1", "2", "0", ""),
+    Run({SetVar("", "lost"),
+         SetVar("$QORV$QORV$TRUE", "lost"),
+         SetVar("$", "one"),
+         SetVar("$$", "two"),
+         SetVar("$$$", "three"),
+         Math("1", "2", "0", ""),
          {"Parse String", {"a=b", "=", "", "", "0", "FALSE", "FALSE"}},
-         {"Replace String", {"", "a", "b", "FALSE", "TRUE"}}, Write("end")});
+         {"Replace String", {"", "a", "b", "FALSE", "TRUE"}},
+         Write("end")});
     EXPECT_FALSE(VariableExists(""));
     EXPECT_TRUE(RememberedVariables().empty());
     EXPECT_EQ(GetVariable("$"), "one");

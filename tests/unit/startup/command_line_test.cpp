@@ -14,8 +14,8 @@ TEST(ParseCommandLine, SilentAndUpdateSwitches) {
         bool silent;
         bool update;
     } cases[] = {
-        {"/S", true, false},    {"-s", true, false},      {"/Qn", true, false},
-        {"-QN", true, false},   {"/silent", false, false}, {"s", false, false},
+        {"/S", true, false},      {"-s", true, false},           {"/Qn", true, false},
+        {"-QN", true, false},     {"/silent", false, false},     {"s", false, false},
         {"/update", false, true}, {"-UpdateSetup", false, true}, {"/updates", false, false},
     };
     for (const Case& c : cases) {
@@ -38,7 +38,8 @@ TEST(ParseCommandLine, PathArguments) {
 }
 
 TEST(ParseCommandLine, Assignments) {
-    auto options = ParseCommandLine({"Target=C:\\My App", "a=b=c", "-X=1", "/Y=2", "novalue", "E="});
+    auto options =
+        ParseCommandLine({"Target=C:\\My App", "a=b=c", "-X=1", "/Y=2", "novalue", "E="});
     const std::vector<std::string> expected = {"TARGET", "C:\\My App", "A", "b=c", "E", ""};
     EXPECT_EQ(options.assignments, expected);
 }

@@ -520,8 +520,9 @@ TEST_F(SetupCacheTest, CacheVariablesFollowEveryChangeOfTheirBasis) {
          std::string("C:\\Reg\\") + kRevision + "\\"},
         {"bootstrap again (Transform Instance)",
          [&](SetupBootstrap& bootstrap) {
-             files.AddFile(std::string(kExeDir) + "instance.dat",
-                           std::string(kProduct) + "\r\n" + kOtherRevision + "\r\nExample Product\r\n");
+             files.AddFile(
+                 std::string(kExeDir) + "instance.dat",
+                 std::string(kProduct) + "\r\n" + kOtherRevision + "\r\nExample Product\r\n");
              bootstrap.Run(script);
              SetVariable("ALLUSERS", "FALSE", "Test");
          },

@@ -25,7 +25,7 @@ constexpr WindowHandle kPreparationFormWindow = 0x1234;
 
 // The error boxes of start-up, with whether the preparation form owned them.
 class RecordingErrorBoxes : public MessageBoxes {
-public:
+  public:
     std::vector<ErrorBox>& errors;
     explicit RecordingErrorBoxes(std::vector<ErrorBox>& list) : errors(list) {}
     int Show(const std::string& text, const std::string& caption, unsigned style,
@@ -37,7 +37,7 @@ public:
 };
 
 class RecordingHost : public StartupHost {
-public:
+  public:
     testing::MemoryFileSystem files;
     std::vector<std::string> arguments;
     std::string rawCommandLine = "setup.exe";
@@ -106,7 +106,7 @@ std::string ScriptWithStatements(std::initializer_list<std::pair<const char*, co
 }
 
 class StartupSequenceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         host.files.ForceFolders(kTemp);
         host.files.AddFile("C:\\dist\\kel.lib", testing::FakePeImage());
@@ -152,14 +152,32 @@ protected:
 TEST_F(StartupSequenceTest, NormalRunTracesEveryStepAndCleansUp) {
     host.runScriptExitCode = 7;
     EXPECT_EQ(Run(), 7);
-    const std::vector<std::string> expected = {
-        "<Tarnwick>", "  <SetupSplash>", "    <StubSize>", "    </StubSize>", "    <StubData>",
-        "    </StubData>", "    <GlobalLists>", "    </GlobalLists>", "    <SupportDir>",
-        "    </SupportDir>", "    <ExtractArchive>", "    </ExtractArchive>",
-        "    <ExtractResource>", "    </ExtractResource>", "    <ResourcePath>",
-        "    </ResourcePath>", "    <Dialogs>", "    </Dialogs>", "  </SetupSplash>",
-        "  <RunScript>", "  </RunScript>", "  <Free>", "  </Free>", "  <CachedSupportDir>",
-        "  </CachedSupportDir>", "</Tarnwick>"};
+    const std::vector<std::string> expected = {"<Tarnwick>",
+                                               "  <SetupSplash>",
+                                               "    <StubSize>",
+                                               "    </StubSize>",
+                                               "    <StubData>",
+                                               "    </StubData>",
+                                               "    <GlobalLists>",
+                                               "    </GlobalLists>",
+                                               "    <SupportDir>",
+                                               "    </SupportDir>",
+                                               "    <ExtractArchive>",
+                                               "    </ExtractArchive>",
+                                               "    <ExtractResource>",
+                                               "    </ExtractResource>",
+                                               "    <ResourcePath>",
+                                               "    </ResourcePath>",
+                                               "    <Dialogs>",
+                                               "    </Dialogs>",
+                                               "  </SetupSplash>",
+                                               "  <RunScript>",
+                                               "  </RunScript>",
+                                               "  <Free>",
+                                               "  </Free>",
+                                               "  <CachedSupportDir>",
+                                               "  </CachedSupportDir>",
+                                               "</Tarnwick>"};
     EXPECT_EQ(TraceLines(), expected);
     EXPECT_EQ(host.runScriptCalls, 1);
     EXPECT_EQ(host.statementsSeen, 1u);

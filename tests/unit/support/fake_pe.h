@@ -26,9 +26,9 @@ inline std::string FakePeImage(std::uint32_t certificateSize = 0) {
     PutU32(b, 0x3C, 0x40);
     b.replace(0x40, 4, std::string("PE\0\0", 4));
     const std::size_t coff = 0x44;
-    PutU16(b, coff, 0x14C);        // i386
-    PutU16(b, coff + 2, 1);        // one section
-    PutU16(b, coff + 16, 224);     // optional header size
+    PutU16(b, coff, 0x14C);     // i386
+    PutU16(b, coff + 2, 1);     // one section
+    PutU16(b, coff + 16, 224);  // optional header size
     const std::size_t optional = coff + 20;
     PutU16(b, optional, 0x10B);    // PE32
     PutU32(b, optional + 92, 16);  // data directories

@@ -16,7 +16,10 @@ class FunctionArchiveLibrary final : public ArchivePorts {
     FunctionArchiveLibrary(decltype(&::OpenListArchive) open, decltype(&::CloseListArchive) close,
                            decltype(&::ExtractArchive) extract,
                            decltype(&::GetLastArchiveError) lastError, TimeText timeText)
-        : open_(open), close_(close), extract_(extract), lastError_(lastError),
+        : open_(open),
+          close_(close),
+          extract_(extract),
+          lastError_(lastError),
           timeText_(timeText) {}
 
     KelListHandle OpenList(const char* archivePath, int32_t listOptions,

@@ -15,7 +15,7 @@
 namespace kel::testing {
 
 class MemoryFileSystem : public FileSystem {
-public:
+  public:
     std::map<std::string, std::string> files;  // key: folded path
     std::set<std::string> folders;             // key: folded path without trailing "\"
     std::set<std::string> readOnlyFolders;     // creating inside fails
@@ -23,9 +23,9 @@ public:
     // Source paths (folded) that MoveTo cannot move but MoveToInCodePage can: names beyond the
     // system code page.
     std::set<std::string> beyondCodePage;
-    std::set<std::string> compressedFolders;   // key: folded path
-    std::vector<unsigned> moveCodePages;       // the code page of every MoveToInCodePage
-    std::map<std::string, std::string> names;  // key: folded path; the name as first made
+    std::set<std::string> compressedFolders;        // key: folded path
+    std::vector<unsigned> moveCodePages;            // the code page of every MoveToInCodePage
+    std::map<std::string, std::string> names;       // key: folded path; the name as first made
     std::map<std::string, std::string> shortNames;  // key: folded path; what ShortPathName gives
     // Files (folded keys) in use by a running program: removing them fails.
     std::set<std::string> inUseFiles;
@@ -64,7 +64,8 @@ public:
     }
     bool CreateFolder(const std::string& path) override {
         const std::string key = Key(path);
-        if (folders.count(key) || files.count(key) || readOnlyFolders.count(Parent(key))) return false;
+        if (folders.count(key) || files.count(key) || readOnlyFolders.count(Parent(key)))
+            return false;
         if (IsDriveRoot(key) || !FolderExists(Parent(key))) return false;
         folders.insert(key);
         Name(path);
@@ -157,7 +158,8 @@ public:
             if (direct(key)) entries.push_back({key.substr(prefix.size()), false});
         }
         for (const auto& key : folders) {
-            if (direct(key)) entries.push_back({key.substr(prefix.size()), true, links.count(key) != 0});
+            if (direct(key))
+                entries.push_back({key.substr(prefix.size()), true, links.count(key) != 0});
         }
         return entries;
     }
@@ -209,12 +211,13 @@ public:
         return true;
     }
 
-private:
+  private:
     // The last component as first made.
     void Name(const std::string& path) {
         const std::string trimmed = Trimmed(path);
         const std::size_t slash = trimmed.find_last_of('\\');
-        names.emplace(Key(trimmed), slash == std::string::npos ? trimmed : trimmed.substr(slash + 1));
+        names.emplace(Key(trimmed),
+                      slash == std::string::npos ? trimmed : trimmed.substr(slash + 1));
     }
     bool MoveFile(const std::string& from, const std::string& to) {
         auto source = files.find(Key(from));
@@ -234,12 +237,12 @@ private:
 
 // The file-maintenance port over a memory file system: it records what it was asked.
 class MemoryFileMaintenance : public FileMaintenance {
-public:
+  public:
     explicit MemoryFileMaintenance(MemoryFileSystem& files) : files_(files) {}
 
-    std::set<std::string> hidden;                  // folded paths
-    std::map<std::string, bool> compression;       // folded path -> compressed
-    std::vector<std::string> deletedAtRestart;     // folded paths, in order
+    std::set<std::string> hidden;               // folded paths
+    std::map<std::string, bool> compression;    // folded path -> compressed
+    std::vector<std::string> deletedAtRestart;  // folded paths, in order
 
     bool SetHidden(const std::string& path) override {
         if (!files_.FolderExists(path) && !files_.FileExists(path)) return false;
@@ -259,7 +262,7 @@ public:
         return true;
     }
 
-private:
+  private:
     MemoryFileSystem& files_;
 };
 

@@ -39,21 +39,31 @@ FormStream OddStream() {
     p.push_back(Prop("Null", MakeValue(ValueKind::kNull)));
     p.push_back(Prop("Small", MakeInteger(5, ValueKind::kInt32)));  // wider than needed
     p.push_back(Prop("Min8", MakeInteger(-128, ValueKind::kInt8)));
-    p.push_back(Prop("Min32", MakeInteger(std::numeric_limits<std::int32_t>::min(), ValueKind::kInt32)));
-    p.push_back(Prop("Min64", MakeInteger(std::numeric_limits<std::int64_t>::min(), ValueKind::kInt64)));
+    p.push_back(
+        Prop("Min32", MakeInteger(std::numeric_limits<std::int32_t>::min(), ValueKind::kInt32)));
+    p.push_back(
+        Prop("Min64", MakeInteger(std::numeric_limits<std::int64_t>::min(), ValueKind::kInt64)));
     p.push_back(Prop("Five64", MakeInteger(5, ValueKind::kInt64)));
-    p.push_back(Prop("ExtHalf", Float(ValueKind::kExtended, std::string("\0\0\0\0\0\0\0\x80\xFE\x3F", 10))));
-    p.push_back(Prop("ExtPrecise", Float(ValueKind::kExtended, std::string("\x01\0\0\0\0\0\0\x80\xFF\x3F", 10))));
-    p.push_back(Prop("ExtNegZero", Float(ValueKind::kExtended, std::string("\0\0\0\0\0\0\0\0\0\x80", 10))));
-    p.push_back(Prop("ExtHuge", Float(ValueKind::kExtended, std::string("\0\0\0\0\0\0\0\x80\xFE\x7F", 10))));
+    p.push_back(Prop("ExtHalf",
+                     Float(ValueKind::kExtended, std::string("\0\0\0\0\0\0\0\x80\xFE\x3F", 10))));
+    p.push_back(Prop("ExtPrecise",
+                     Float(ValueKind::kExtended, std::string("\x01\0\0\0\0\0\0\x80\xFF\x3F", 10))));
+    p.push_back(
+        Prop("ExtNegZero", Float(ValueKind::kExtended, std::string("\0\0\0\0\0\0\0\0\0\x80", 10))));
+    p.push_back(Prop("ExtHuge",
+                     Float(ValueKind::kExtended, std::string("\0\0\0\0\0\0\0\x80\xFE\x7F", 10))));
     p.push_back(Prop("SingleTenth", Float(ValueKind::kSingle, BytesOf(0.1f))));
-    p.push_back(Prop("SingleNaN", Float(ValueKind::kSingle, BytesOf(std::numeric_limits<float>::quiet_NaN()))));
+    p.push_back(Prop("SingleNaN",
+                     Float(ValueKind::kSingle, BytesOf(std::numeric_limits<float>::quiet_NaN()))));
     p.push_back(Prop("DoubleThird", Float(ValueKind::kDouble, BytesOf(1.0 / 3))));
-    p.push_back(Prop("DoubleDenormal", Float(ValueKind::kDouble, BytesOf(std::numeric_limits<double>::denorm_min()))));
-    p.push_back(Prop("DoubleInf", Float(ValueKind::kDouble, BytesOf(-std::numeric_limits<double>::infinity()))));
+    p.push_back(Prop("DoubleDenormal", Float(ValueKind::kDouble,
+                                             BytesOf(std::numeric_limits<double>::denorm_min()))));
+    p.push_back(Prop("DoubleInf",
+                     Float(ValueKind::kDouble, BytesOf(-std::numeric_limits<double>::infinity()))));
     p.push_back(Prop("When", Float(ValueKind::kDate, BytesOf(45000.25))));
     p.push_back(Prop("Money", MakeInteger(-12345, ValueKind::kCurrency)));
-    p.push_back(Prop("MoneyMin", MakeInteger(std::numeric_limits<std::int64_t>::min(), ValueKind::kCurrency)));
+    p.push_back(Prop("MoneyMin",
+                     MakeInteger(std::numeric_limits<std::int64_t>::min(), ValueKind::kCurrency)));
     p.push_back(Prop("IdentTrue", MakeBytes(ValueKind::kIdent, "True")));
     p.push_back(Prop("IdentOdd", MakeBytes(ValueKind::kIdent, "two words")));
     p.push_back(Prop("IdentDotted", MakeBytes(ValueKind::kIdent, "Form1.Edit1")));
@@ -79,11 +89,12 @@ FormStream OddStream() {
                   MakeInteger(300, ValueKind::kInt16)};
     p.push_back(Prop("Items.Strings", list));
     FormValue collection = MakeValue(ValueKind::kCollection);
-    collection.collection.push_back({std::nullopt, {Prop("Width", MakeInteger(40, ValueKind::kInt8))}});
+    collection.collection.push_back(
+        {std::nullopt, {Prop("Width", MakeInteger(40, ValueKind::kInt8))}});
     collection.collection.push_back({MakeInteger(2, ValueKind::kInt16), {}});
     p.push_back(Prop("Columns", collection));
     p.push_back(Prop("EmptyCollection", MakeValue(ValueKind::kCollection)));
-    p.push_back(Prop("end", MakeValue(ValueKind::kTrue)));     // a property named like a keyword
+    p.push_back(Prop("end", MakeValue(ValueKind::kTrue)));  // a property named like a keyword
     p.push_back(Prop("odd name", MakeValue(ValueKind::kFalse)));
     p.push_back(Prop("Nothing", MakeValue(ValueKind::kNil)));
 
@@ -109,7 +120,9 @@ FormStream OddStream() {
     return stream;
 }
 
-std::string ToString(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string ToString(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 TEST(Dfmc, BinaryToTextToBinaryKeepsEveryByte) {
     for (const bool withHeader : {true, false}) {
@@ -189,7 +202,8 @@ TEST(Dfmc, TextMistakesAreReportedAtTheirLine) {
          "#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0"
          "#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0"
          "#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0"
-         "#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0:short\nend\n",
+         "#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0#0:"
+         "short\nend\n",
          "f.dfm:2: a short string longer than 255 characters"},
         {"position without flag 2",
          "object F: TPoolTemplate\n  object B: TButton [1] flags 1\n  end\nend\n",
@@ -221,31 +235,32 @@ TEST(Dfmc, DeepTextNestingIsAnErrorNotAStackOverflow) {
 
 TEST(Dfmc, AuthorChecks) {
     const std::string text =
-        "object F: TPoolTemplate\n"        // 1
-        "  Caption = 'x'\n"                // 2
-        "  Colour = clRed\n"               // 3
-        "  object A: TWidget\n"            // 4
-        "  end\n"                          // 5
-        "  object Edit1: TEdit\n"          // 6
-        "    Hint = 7\n"                   // 7
-        "    Font.Nmae = 'Tahoma'\n"       // 8
-        "  end\n"                          // 9
-        "  object edit1: TBitBtn\n"        // 10
-        "    Tag = 'one'\n"                // 11
-        "    Glyph.Data = {00}\n"          // 12
-        "  end\n"                          // 13
+        "object F: TPoolTemplate\n"   // 1
+        "  Caption = 'x'\n"           // 2
+        "  Colour = clRed\n"          // 3
+        "  object A: TWidget\n"       // 4
+        "  end\n"                     // 5
+        "  object Edit1: TEdit\n"     // 6
+        "    Hint = 7\n"              // 7
+        "    Font.Nmae = 'Tahoma'\n"  // 8
+        "  end\n"                     // 9
+        "  object edit1: TBitBtn\n"   // 10
+        "    Tag = 'one'\n"           // 11
+        "    Glyph.Data = {00}\n"     // 12
+        "  end\n"                     // 13
         "end\n";
     Diagnostics diagnostics;
     EXPECT_FALSE(CompileFormText(text, "c.dfm", diagnostics));
-    EXPECT_EQ(diagnostics.Text(),
-              "c.dfm:3: warning: TPoolTemplate has no property Colour; the engine skips it\n"
-              "c.dfm:4: unknown control class TWidget: the engine creates only its registered classes\n"
-              "c.dfm:7: the Hint of Edit1 must be a string (it names the variable)\n"
-              "c.dfm:8: warning: TEdit has no property Font.Nmae; the engine skips it\n"
-              "c.dfm:10: a second component named edit1 (the first is on line 6)\n"
-              "c.dfm:11: the Tag of edit1 must be an integer (it selects the role)\n"
-              "c.dfm:1: warning: no control ends this page (Tag 1 next, 2 back, 3 cancel or 5 "
-              "custom on a label, button, image or shape): shown modal, the user cannot leave it\n");
+    EXPECT_EQ(
+        diagnostics.Text(),
+        "c.dfm:3: warning: TPoolTemplate has no property Colour; the engine skips it\n"
+        "c.dfm:4: unknown control class TWidget: the engine creates only its registered classes\n"
+        "c.dfm:7: the Hint of Edit1 must be a string (it names the variable)\n"
+        "c.dfm:8: warning: TEdit has no property Font.Nmae; the engine skips it\n"
+        "c.dfm:10: a second component named edit1 (the first is on line 6)\n"
+        "c.dfm:11: the Tag of edit1 must be an integer (it selects the role)\n"
+        "c.dfm:1: warning: no control ends this page (Tag 1 next, 2 back, 3 cancel or 5 "
+        "custom on a label, button, image or shape): shown modal, the user cannot leave it\n");
 }
 
 TEST(Dfmc, ACleanPageCompilesWithoutMessages) {
@@ -267,7 +282,8 @@ TEST(Dfmc, ACleanPageCompilesWithoutMessages) {
 
 TEST(Dfmc, CommandLine) {
     test::ScratchFolder folder("dfmc");
-    const std::string good = "object F: TPoolTemplate\n  object B: TButton\n    Tag = 1\n  end\nend\n";
+    const std::string good =
+        "object F: TPoolTemplate\n  object B: TButton\n    Tag = 1\n  end\nend\n";
     const std::string warned = "object F: TPoolTemplate\n  Bogus = 1\nend\n";
     ASSERT_TRUE(WriteWholeFile(folder / "good.txt", good).ok);
     ASSERT_TRUE(WriteWholeFile(folder / "warned.txt", warned).ok);
@@ -287,7 +303,8 @@ TEST(Dfmc, CommandLine) {
     EXPECT_EQ(run({folder / "warned.txt", "--strict"}), 1);
     EXPECT_EQ(run({folder / "bad.dfm", "-o", folder / "bad.txt"}, &err), 1);
     EXPECT_NE(err.find("bad.dfm: offset 5: the stream ends inside the resource header"),
-              std::string::npos) << err;
+              std::string::npos)
+        << err;
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.txt"));
     EXPECT_EQ(run({folder / "missing.txt"}), 1);
     EXPECT_EQ(run({}), 1);

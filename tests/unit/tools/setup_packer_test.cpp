@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 bool HaveSevenZip() { return RunChildProcess({"7zz", "i"}, "").started; }
 
 class KelpackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!HaveSevenZip()) GTEST_SKIP() << "7zz (Debian package 7zip) is not installed";
         Write("in/setup.kel", "@title Packed\nDisplay Dialog\n  | Welcome\n  | WIZARD\n  |\n  |\n");
@@ -103,13 +103,15 @@ TEST_F(KelpackTest, CompilesTheDialogsFolderIntoThePayload) {
     const std::string welcome =
         "object F: TPoolTemplate\n  object B: TButton\n    Tag = 1\n    Colour = 1\n  end\nend\n";
     Write("in/dialogs/Welcome.dfm", welcome);
-    Write("in/dialogs/Finish.dfm", "object G: TPoolTemplate\n  object B: TButton\n    Tag = 1\n  end\nend\n");
+    Write("in/dialogs/Finish.dfm",
+          "object G: TPoolTemplate\n  object B: TButton\n    Tag = 1\n  end\nend\n");
     Write("in/dialogs/Finish.dfm.kelf", "IF (B.Tag = 1)  THEN  B.Enabled := True;\r\n");
     std::vector<std::string> args = Basic();
     args.insert(args.end(), {"--dialogs", folder_ / "in/dialogs"});
     ASSERT_EQ(Pack(args), 0) << err_.str();
     EXPECT_NE(err_.str().find("Welcome.dfm:4: warning: TButton has no property Colour"),
-              std::string::npos) << err_.str();
+              std::string::npos)
+        << err_.str();
 
     fs::create_directories(folder_ / "unpacked");
     const ChildResult unpack = RunChildProcess(

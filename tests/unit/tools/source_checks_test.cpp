@@ -83,7 +83,8 @@ TEST(KelcCheck, ListsCommandsWithoutHandler) {
     std::ostringstream out, err;
     EXPECT_EQ(RunKelc({"check", source}, out, err), 0);
     EXPECT_EQ(err.str(),
-              source + ":1: warning: \"Install Fonts\" has no handler in this build (2 statements)\n" +
+              source +
+                  ":1: warning: \"Install Fonts\" has no handler in this build (2 statements)\n" +
                   source + ":21: warning: \"Show Readme\" has no handler in this build\n");
 
     // The compiled form names the same commands by its source map.
@@ -94,8 +95,7 @@ TEST(KelcCheck, ListsCommandsWithoutHandler) {
     EXPECT_EQ(RunKelc({"check", compiled}, out2, err2), 0);
     EXPECT_NE(err2.str().find(":1: warning: \"Install Fonts\" has no handler"), std::string::npos)
         << err2.str();
-    EXPECT_NE(err2.str().find(":21: warning: \"Show Readme\""), std::string::npos)
-        << err2.str();
+    EXPECT_NE(err2.str().find(":21: warning: \"Show Readme\""), std::string::npos) << err2.str();
     std::filesystem::remove_all(folder);
 }
 

@@ -154,7 +154,7 @@ TEST(SourceErrors, EveryMistakeOfAFileIsReported) {
 }
 
 class KelcCommandLine : public ::testing::Test {
-protected:
+  protected:
     int Run(const std::vector<std::string>& args) {
         out_.str("");
         err_.str("");

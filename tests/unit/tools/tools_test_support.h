@@ -56,7 +56,7 @@ using kel::testing::PutU32;
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
-public:
+  public:
     explicit ScratchFolder(const std::string& label) {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
@@ -74,7 +74,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

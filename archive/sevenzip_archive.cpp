@@ -223,7 +223,7 @@ void SevenZipArchive::ExtractFolder(const FolderTask& task, const std::vector<bo
 
 void SevenZipArchive::RaiseEncrypted(std::exception_ptr failure) {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(std::move(failure));
     } catch (const ArchiveError& error) {
         if (MayMeanWrongPassword(error)) ThrowWrongPassword(error);
         throw;

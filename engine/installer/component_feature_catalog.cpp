@@ -58,6 +58,7 @@ std::vector<FeatureCheck> ComponentFeatureCatalog::TopLevelFeatures() {
 
 void ComponentFeatureCatalog::ApplyFeatureChecks(std::vector<FeatureCheck>& items) {
     std::vector<FeatureCheckItem> checks;
+    checks.reserve(items.size());
     for (const auto& item : items) checks.push_back({item.text, item.checked});
     ReadBackCheckList(components_, checks);
     for (std::size_t i = 0; i < items.size() && i < checks.size(); ++i)

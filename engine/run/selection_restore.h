@@ -22,7 +22,7 @@ inline constexpr std::string_view kSelectionRestoreGap =
 
 class SelectionRestore : public GapNoting {
   public:
-    virtual ~SelectionRestore() = default;
+    ~SelectionRestore() override = default;
 
     // Maintenance run: the selections, the pin list and the recorded properties of the installed
     // build, from its cache folder; adds the sizes of its installed components to

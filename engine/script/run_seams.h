@@ -33,7 +33,7 @@ class CommandContext;
 
 class RunPhases : public GapNoting {
   public:
-    virtual ~RunPhases() = default;
+    ~RunPhases() override = default;
 
     // --- before the first statement, in this order
     // The compile check; false ends the process at once with exit code 314.
@@ -82,7 +82,7 @@ class RunPhases : public GapNoting {
 
 class Localizer : public GapNoting {
   public:
-    virtual ~Localizer() = default;
+    ~Localizer() override = default;
 
     // Selects the setup language and sets LANGUAGE (the last preparation step but one).
     virtual void SelectLanguage(const ScriptModel& script);
@@ -95,7 +95,7 @@ class Localizer : public GapNoting {
 
 class DialogSeam : public GapNoting {
   public:
-    virtual ~DialogSeam() = default;
+    ~DialogSeam() override = default;
 
     // The modeless dialog window now shown (WINDOWHANDLE), 0 when none.
     virtual WindowHandle CurrentWindowHandle() { return 0; }
@@ -126,7 +126,7 @@ class DialogSeam : public GapNoting {
 
 class PluginSeam : public GapNoting {
   public:
-    virtual ~PluginSeam() = default;
+    ~PluginSeam() override = default;
 
     // Whether a statement of this command name runs as a plug-in statement. Asked once per
     // statement before the run; the default takes the script's list of installed plug-ins.
@@ -136,7 +136,7 @@ class PluginSeam : public GapNoting {
 
 class PlatformViews : public GapNoting {
   public:
-    virtual ~PlatformViews() = default;
+    ~PlatformViews() override = default;
 
     // Switch file-system redirection off (and back) for the platform mode; `force` is for worker
     // threads that need it whatever the mode.

@@ -605,11 +605,11 @@ class Compiler {
             model.uninstallInfo[i] = get(uninstall[i]).value_or("");
         }
         model.defaultLanguage = get(HeaderValue::kDefaultLanguage).value_or(kDefaultLanguage);
-        const auto layout = get(HeaderValue::kBuildLayout);
+        const auto& layout = get(HeaderValue::kBuildLayout);
         model.buildLayout = layout ? ParseInt32(*layout).value_or(0) : kDefaultBuildLayout;
-        const auto codePage = get(HeaderValue::kCodePage);
+        const auto& codePage = get(HeaderValue::kCodePage);
         model.scriptCodePage = codePage ? ParseInt32(*codePage).value_or(0) : kDefaultCodePage;
-        const auto dialog = get(HeaderValue::kLanguageDialog);
+        const auto& dialog = get(HeaderValue::kLanguageDialog);
         model.showLanguageDialog = dialog && EqualsIgnoreCase(*dialog, "TRUE");
     }
 

@@ -73,6 +73,7 @@ ChildResult RunChildProcess(const std::vector<std::string>& argv,
         posix_spawn_file_actions_addchdir_np(actions.get(), workingDirectory.c_str());
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 

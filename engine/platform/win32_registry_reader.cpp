@@ -5,34 +5,16 @@
 
 #include <windows.h>
 
+#include "engine/platform/win32_registry_root.h"
 #include "winsupport/unique_handle.h"
 
 namespace kel {
-namespace {
-
-HKEY RootKey(RegistryRoot root) {
-    switch (root) {
-        case RegistryRoot::kLocalMachine:
-            return HKEY_LOCAL_MACHINE;
-        case RegistryRoot::kCurrentUser:
-            return HKEY_CURRENT_USER;
-        case RegistryRoot::kClassesRoot:
-            return HKEY_CLASSES_ROOT;
-        case RegistryRoot::kUsers:
-            return HKEY_USERS;
-        case RegistryRoot::kCurrentConfig:
-            return HKEY_CURRENT_CONFIG;
-    }
-    return HKEY_LOCAL_MACHINE;
-}
-
-}  // namespace
 
 RegistryText Win32RegistryReader::ReadText(RegistryRoot root, const std::string& key,
                                            const std::string& valueName, unsigned viewFlag) {
     RegistryText result;
     HKEY raw = nullptr;
-    if (RegOpenKeyExA(RootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | viewFlag, &raw) !=
+    if (RegOpenKeyExA(Win32RootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | viewFlag, &raw) !=
         ERROR_SUCCESS) {
         return result;
     }
@@ -76,7 +58,7 @@ RegistryValue Win32RegistryReader::ReadValue(RegistryRoot root, const std::strin
                                              const std::string& valueName, unsigned viewFlag) {
     RegistryValue result;
     HKEY raw = nullptr;
-    if (RegOpenKeyExA(RootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | viewFlag, &raw) !=
+    if (RegOpenKeyExA(Win32RootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | viewFlag, &raw) !=
         ERROR_SUCCESS) {
         return result;
     }
